@@ -1,0 +1,20 @@
+// One file named on the command line: its resolved path and the snapshot of its attributes.
+#pragma once
+
+#include "runtime/CFArray.h"
+#include "runtime/CFString.h"
+#include "runtime/XAClassSupport.h"
+
+typedef const struct __XAFile *XAFileRef;
+
+XA_DECLARE_CLASS(XAFile)
+
+// A new entry with no path and an empty attributes array, or NULL when memory fails.
+XAFileRef XAFileCreate(CFAllocatorRef allocator);
+// A new entry holding path (retained), its snapshot read; NULL when memory fails.
+XAFileRef XAFileCreateWithPath(CFAllocatorRef allocator, CFStringRef path);
+// Lent, without a new reference.
+CFStringRef XAFileGetPath(XAFileRef file);
+CFMutableArrayRef XAFileGetAttributes(XAFileRef file);
+// Opens the file once, read-only, and performs each operation on it in order.
+void XAFilePerformOperations(XAFileRef file, CFArrayRef operations);

@@ -1,0 +1,34 @@
+// The whole command: the operations and file entries that the argument loop collected, and the
+// single list operation.
+#pragma once
+
+#include "runtime/CFArray.h"
+#include "runtime/XAClassSupport.h"
+#include "engine/XAOperation.h"
+
+typedef const struct __XAJob *XAJobRef;
+
+XA_DECLARE_CLASS(XAJob)
+
+// A new job with empty operations and files and no list operation, or NULL when memory fails.
+XAJobRef XAJobCreate(CFAllocatorRef allocator);
+// XAJobCreate and the argument loop: the filled job, or NULL when the loop took no option or no
+// file (the job is then released; what the parsers printed stays printed).
+XAJobRef XAJobCreateWithArguments(CFAllocatorRef allocator, int argc, const char *const argv[]);
+// The argument loop over argv[1..argc-1]; true when at least one option and one file were taken.
+Boolean XAJobParseArguments(XAJobRef job, int argc, const char *const argv[]);
+// The file rule: every argument is a file. Returns count.
+int XAJobParseFiles(XAJobRef job, int count, const char *const arguments[]);
+
+// Appends an operation to operations (retaining it). False when memory fails.
+Boolean XAJobAppendOperation(XAJobRef job, XAOperationRef operation);
+// Retains the new list operation (if any), releases the stored one, stores the new one.
+void XAJobSetListOperation(XAJobRef job, XAOperationRef operation);
+// Lent, without a new reference.
+CFArrayRef XAJobGetOperations(XAJobRef job);
+CFArrayRef XAJobGetFiles(XAJobRef job);
+XAOperationRef XAJobGetListOperation(XAJobRef job);
+
+// Appends the list operation to operations, then performs every operation on every file, file
+// by file. A job is run once.
+void XAJobRun(XAJobRef job);

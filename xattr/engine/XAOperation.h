@@ -1,0 +1,30 @@
+// What all operation classes share: the perform cell with its call-back, the dispatch and the
+// base finalization. Every operation instance begins its payload with XAOperationFields.
+#pragma once
+
+#include "runtime/CFString.h"
+#include "runtime/XAClassSupport.h"
+
+typedef CFTypeRef XAOperationRef;
+
+// The per-file action of an operation: the operation itself, a descriptor of the file open
+// read-only, and the file entry's path string (the object itself, not a copy). Nothing reads
+// the result.
+typedef Boolean (*XAOperationPerformCallBack)(XAOperationRef operation, int descriptor,
+                                              CFStringRef path);
+
+// The shared leading payload of every operation instance.
+typedef struct {
+    CFRuntimeBase base;
+    XAOperationPerformCallBack *perform; // a separately allocated cell, owned by the operation
+} XAOperationFields;
+
+XA_DECLARE_CLASS(XAOperation)
+
+// Allocates the perform cell of a new operation and stores callBack in it. False when the cell
+// cannot be had; the operation is then unusable and its maker releases it.
+Boolean XAOperationInitPerform(XAOperationRef operation, XAOperationPerformCallBack callBack);
+// Calls the operation's call-back; false when it has no cell.
+Boolean XAOperationPerform(XAOperationRef operation, int descriptor, CFStringRef path);
+// Frees the perform cell; every operation class's finalizer ends with it.
+void XAOperationFinalize(CFTypeRef operation);

@@ -1,0 +1,30 @@
+// The four extended-attribute calls, with the argument lists of the system this program was
+// first written for (a position and an options argument), mapped to the host's own calls by one
+// implementation file per platform. No other file calls the host's attribute functions.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// Options bits of the original calls; the Linux side ignores the options of the remove call.
+constexpr int XA_XATTR_NOFOLLOW = 0x0001;
+constexpr int XA_XATTR_CREATE = 0x0002;
+constexpr int XA_XATTR_REPLACE = 0x0004;
+
+// The errno value that every platform's "no such attribute" error is mapped to.
+extern const int XA_ENOATTR;
+
+// Each returns what the host's call returns (a size, or 0), or -1 with errno set.
+ssize_t XAPlatformListXattr(int fd, char *namebuf, size_t size, int options);
+ssize_t XAPlatformGetXattr(int fd, const char *name, void *value, size_t size, uint32_t position,
+                           int options);
+int XAPlatformSetXattr(int fd, const char *name, const void *value, size_t size,
+                       uint32_t position, int options);
+int XAPlatformRemoveXattr(int fd, const char *name, int options);
+
+// The attribute name a key typed by the user stands for on this platform: on Linux a key
+// outside the four namespaces (user., trusted., security., system.) is taken in user.; elsewhere
+// the key as typed. A new NUL-terminated byte string (from malloc), or NULL when memory fails.
+char *XAPlatformCopyAttributeName(const char *typedKey);

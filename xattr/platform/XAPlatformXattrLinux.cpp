@@ -1,0 +1,56 @@
+// Linux side of the extended-attribute seam: the calls take neither a position nor options.
+#include "platform/XAPlatformXattr.h"
+
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+const int XA_ENOATTR = ENODATA;
+
+ssize_t XAPlatformListXattr(int fd, char *namebuf, size_t size, int /*options*/) {
+    return flistxattr(fd, namebuf, size);
+}
+
+ssize_t XAPlatformGetXattr(int fd, const char *name, void *value, size_t size,
+                           uint32_t /*position*/, int /*options*/) {
+    return fgetxattr(fd, name, value, size);
+}
+
+int XAPlatformSetXattr(int fd, const char *name, const void *value, size_t size,
+                       uint32_t /*position*/, int options) {
+    int flags = 0;
+    if ((options & XA_XATTR_CREATE) != 0) {
+        flags |= XATTR_CREATE;
+    }
+    if ((options & XA_XATTR_REPLACE) != 0) {
+        flags |= XATTR_REPLACE;
+    }
+    return fsetxattr(fd, name, value, size, flags);
+}
+
+int XAPlatformRemoveXattr(int fd, const char *name, int /*options*/) {
+    return fremovexattr(fd, name);
+}
+
+static bool XAHasLinuxNamespace(const char *key) {
+    static const char *const prefixes[] = {"user.", "trusted.", "security.", "system."};
+    for (const char *prefix : prefixes) {
+        if (std::strncmp(key, prefix, std::strlen(prefix)) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+char *XAPlatformCopyAttributeName(const char *typedKey) {
+    const char *prefix = XAHasLinuxNamespace(typedKey) ? "" : "user.";
+    size_t size = std::strlen(prefix) + std::strlen(typedKey) + 1;
+    char *name = static_cast<char *>(std::malloc(size));
+    if (name != nullptr) {
+        std::strcpy(name, prefix);
+        std::strcat(name, typedKey);
+    }
+    return name;
+}

@@ -1,0 +1,30 @@
+// Immutable strings. A string holds well-formed UTF-8 and knows its length in UTF-16 units.
+#pragma once
+
+#include "runtime/CFBase.h"
+
+typedef uint32_t CFStringEncoding;
+constexpr CFStringEncoding kCFStringEncodingASCII = 0x0600;
+constexpr CFStringEncoding kCFStringEncodingUTF8 = 0x08000100;
+
+CFTypeID CFStringGetTypeID(void);
+// NUL-terminated bytes read in the encoding; NULL when they are not valid in it (for UTF-8:
+// not well-formed, overlong, a surrogate or beyond U+10FFFF; for ASCII: a byte of 0x80 or
+// above) or the memory cannot be had.
+CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char *cStr,
+                                      CFStringEncoding encoding);
+// The same for length bytes, which may hold NUL. isExternalRepresentation must be false.
+CFStringRef CFStringCreateWithBytes(CFAllocatorRef alloc, const uint8_t *bytes, CFIndex numBytes,
+                                    CFStringEncoding encoding, Boolean isExternalRepresentation);
+// printf-style formatting (no object conversions); formatOptions is passed through unused.
+CFStringRef CFStringCreateWithFormat(CFAllocatorRef alloc, CFDictionaryRef formatOptions,
+                                     const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+// The length in UTF-16 units.
+CFIndex CFStringGetLength(CFStringRef str);
+// Writes the string and a NUL into buffer; false when it does not fit in bufferSize bytes or
+// the encoding cannot represent it.
+Boolean CFStringGetCString(CFStringRef str, char *buffer, CFIndex bufferSize,
+                           CFStringEncoding encoding);
+// The UTF-8 bytes without a copy, NUL-terminated, valid while the string lives.
+const char *CFStringGetCStringPtr(CFStringRef str, CFStringEncoding encoding);

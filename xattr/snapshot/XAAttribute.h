@@ -1,0 +1,22 @@
+// One record of a file entry's attribute snapshot: name, value as text, and raw value.
+#pragma once
+
+#include "runtime/CFData.h"
+#include "runtime/CFString.h"
+#include "runtime/XAClassSupport.h"
+
+typedef const struct __XAAttribute *XAAttributeRef;
+
+XA_DECLARE_CLASS(XAAttribute)
+
+XAAttributeRef XAAttributeCreate(CFAllocatorRef allocator);
+// Setters retain the new object (if any), release the old one (if any), then store; NULL empties.
+void XAAttributeSetName(XAAttributeRef record, CFStringRef name);
+void XAAttributeSetValue(XAAttributeRef record, CFStringRef value);
+void XAAttributeSetData(XAAttributeRef record, CFDataRef data);
+CFStringRef XAAttributeGetName(XAAttributeRef record);
+CFStringRef XAAttributeGetValue(XAAttributeRef record);
+CFDataRef XAAttributeGetData(XAAttributeRef record);
+void XAAttributeClear(XAAttributeRef record);
+// Reads the attribute called name from descriptor into the record; false when it does not load.
+Boolean XAAttributeLoad(XAAttributeRef record, int descriptor, const char *name);

@@ -1,0 +1,7 @@
+// The snapshot of a file entry's attributes, read when the entry is made.
+#pragma once
+
+#include "engine/XAFile.h"
+
+// Rebuilds file's attributes from the file at its path; silent on every failure.
+void XAFileRefreshAttributes(XAFileRef file);
