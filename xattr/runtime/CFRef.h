@@ -57,6 +57,10 @@ class XAMallocBuffer {
     XAMallocBuffer(const XAMallocBuffer &) = delete;
     XAMallocBuffer &operator=(const XAMallocBuffer &) = delete;
     XAMallocBuffer(XAMallocBuffer &&other) noexcept : bytes_(std::exchange(other.bytes_, nullptr)) {}
+    XAMallocBuffer &operator=(XAMallocBuffer &&other) noexcept {
+        std::swap(bytes_, other.bytes_);
+        return *this;
+    }
 
     template <typename T = char> T *get() const { return static_cast<T *>(bytes_); }
     explicit operator bool() const { return bytes_ != nullptr; }

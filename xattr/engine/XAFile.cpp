@@ -1,0 +1,84 @@
+#include "engine/XAFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/XADiagnostics.h"
+#include "engine/XAOperation.h"
+#include "runtime/CFRef.h"
+#include "runtime/XAString.h"
+#include "snapshot/XAFileSnapshot.h"
+
+struct __XAFile {
+    CFRuntimeBase base;
+    CFStringRef path;
+    CFMutableArrayRef attributes;
+};
+
+static __XAFile *XAFileGetFields(XAFileRef file) { return const_cast<__XAFile *>(file); }
+
+static void XAFileFinalize(CFTypeRef cf) {
+    __XAFile *file = XAFileGetFields(static_cast<XAFileRef>(cf));
+    if (file->path != nullptr) {
+        CFRelease(file->path);
+        file->path = nullptr;
+    }
+    if (file->attributes != nullptr) {
+        CFRelease(file->attributes);
+        file->attributes = nullptr;
+    }
+}
+
+XA_DEFINE_CLASS(XAFile)
+
+XAFileRef XAFileCreate(CFAllocatorRef allocator) {
+    auto file = CFRef<XAFileRef>::adopt(static_cast<XAFileRef>(CFRuntimeCreateInstance(
+        allocator, XAFileTypeID, sizeof(__XAFile) - sizeof(CFRuntimeBase), nullptr)));
+    if (!file) {
+        return nullptr;
+    }
+    XAFileGetFields(file.get())->attributes =
+        CFArrayCreateMutable(allocator, 0, &kCFTypeArrayCallBacks);
+    if (XAFileGetFields(file.get())->attributes == nullptr) {
+        return nullptr;
+    }
+    return file.leak();
+}
+
+XAFileRef XAFileCreateWithPath(CFAllocatorRef allocator, CFStringRef path) {
+    XAFileRef file = XAFileCreate(allocator);
+    if (file == nullptr) {
+        return nullptr;
+    }
+    XAFileGetFields(file)->path = static_cast<CFStringRef>(CFRetain(path));
+    XAFileRefreshAttributes(file);
+    return file;
+}
+
+CFStringRef XAFileGetPath(XAFileRef file) { return XAFileGetFields(file)->path; }
+
+CFMutableArrayRef XAFileGetAttributes(XAFileRef file) { return XAFileGetFields(file)->attributes; }
+
+void XAFilePerformOperations(XAFileRef file, CFArrayRef operations) {
+    CFStringRef path = XAFileGetFields(file)->path;
+    XAMallocBuffer bytes(XACopyUTF8String(path));
+    if (!bytes) {
+        return;
+    }
+    // Read-only even for writes: the attribute calls work through the descriptor. Never block
+    // on a FIFO or device, never take a controlling terminal.
+    int descriptor = open(bytes.get(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        XAReportFailureForBytes(bytes.get(), nullptr, std::strerror(errno));
+        return;
+    }
+    CFIndex count = CFArrayGetCount(operations);
+    for (CFIndex index = 0; index < count; ++index) {
+        XAOperationPerform(CFArrayGetValueAtIndex(operations, index), descriptor, path);
+    }
+    close(descriptor);
+}

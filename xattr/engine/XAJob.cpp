@@ -1,0 +1,154 @@
+#include "engine/XAJob.h"
+
+#include <cstdio>
+
+#include "engine/XADiagnostics.h"
+#include "engine/XAFile.h"
+#include "engine/XAPath.h"
+#include "operations/XAGetOperation.h"
+#include "operations/XAListOperation.h"
+#include "operations/XARemoveOperation.h"
+#include "operations/XASetOperation.h"
+#include "runtime/CFRef.h"
+
+struct __XAJob {
+    CFRuntimeBase base;
+    CFMutableArrayRef operations;
+    CFMutableArrayRef files;
+    XAOperationRef listOperation;
+};
+
+static __XAJob *XAJobGetFields(XAJobRef job) { return const_cast<__XAJob *>(job); }
+
+static void XAJobFinalize(CFTypeRef cf) {
+    __XAJob *job = XAJobGetFields(static_cast<XAJobRef>(cf));
+    if (job->operations != nullptr) {
+        CFRelease(job->operations);
+        job->operations = nullptr;
+    }
+    if (job->files != nullptr) {
+        CFRelease(job->files);
+        job->files = nullptr;
+    }
+    if (job->listOperation != nullptr) {
+        CFRelease(job->listOperation);
+        job->listOperation = nullptr;
+    }
+}
+
+XA_DEFINE_CLASS(XAJob)
+
+XAJobRef XAJobCreate(CFAllocatorRef allocator) {
+    auto job = CFRef<XAJobRef>::adopt(static_cast<XAJobRef>(CFRuntimeCreateInstance(
+        allocator, XAJobTypeID, sizeof(__XAJob) - sizeof(CFRuntimeBase), nullptr)));
+    if (!job) {
+        return nullptr;
+    }
+    __XAJob *fields = XAJobGetFields(job.get());
+    fields->operations = CFArrayCreateMutable(allocator, 0, &kCFTypeArrayCallBacks);
+    fields->files = CFArrayCreateMutable(allocator, 0, &kCFTypeArrayCallBacks);
+    if (fields->operations == nullptr || fields->files == nullptr) {
+        return nullptr;
+    }
+    return job.leak();
+}
+
+XAJobRef XAJobCreateWithArguments(CFAllocatorRef allocator, int argc, const char *const argv[]) {
+    auto job = CFRef<XAJobRef>::adopt(XAJobCreate(allocator));
+    if (!job) {
+        XAReportFailureForBytes("job", nullptr, "out of memory");
+        return nullptr;
+    }
+    if (!XAJobParseArguments(job.get(), argc, argv)) {
+        return nullptr;
+    }
+    return job.leak();
+}
+
+typedef int (*XAJobOptionParser)(XAJobRef job, int count, const char *const arguments[]);
+
+// The fixed order in which every position is offered to the option parsers.
+static const XAJobOptionParser XAJobOptionParsers[] = {
+    XAJobParseSetOption,  XAJobParseSetDataOption, XAJobParseCopyOption,
+    XAJobParseListOption, XAJobParseGetOption,     XAJobParseDeleteOption,
+};
+
+// The first non-zero parser result for the current position, or 0 when no parser takes it.
+static int XAJobOfferToParsers(XAJobRef job, int count, const char *const arguments[]) {
+    for (XAJobOptionParser parser : XAJobOptionParsers) {
+        int result = parser(job, count, arguments);
+        if (result != 0) {
+            return result;
+        }
+    }
+    return 0;
+}
+
+Boolean XAJobParseArguments(XAJobRef job, int argc, const char *const argv[]) {
+    int optionCount = 0;
+    int fileGroupCount = 0;
+    int position = 1;
+    while (position < argc) {
+        int count = argc - position;
+        const char *const *arguments = argv + position;
+        int result = XAJobOfferToParsers(job, count, arguments);
+        if (result < 0) {
+            break;
+        }
+        if (result > 0) {
+            optionCount += 1;
+            position += result;
+            continue;
+        }
+        fileGroupCount += 1;
+        position += XAJobParseFiles(job, count, arguments);
+    }
+    return optionCount > 0 && fileGroupCount > 0;
+}
+
+int XAJobParseFiles(XAJobRef job, int count, const char *const arguments[]) {
+    for (int index = 0; index < count; ++index) {
+        auto path = CFRef<CFStringRef>::adopt(XACreateResolvedPath(arguments[index]));
+        if (!path) {
+            std::fprintf(stderr, "invalid file: %s\n", arguments[index]);
+            continue;
+        }
+        auto file = CFRef<XAFileRef>::adopt(XAFileCreateWithPath(CFGetAllocator(job), path.get()));
+        if (!file || !CFArrayAppendValue(XAJobGetFields(job)->files, file.get())) {
+            XAReportFailureForBytes(arguments[index], nullptr, "out of memory");
+        }
+    }
+    return count;
+}
+
+Boolean XAJobAppendOperation(XAJobRef job, XAOperationRef operation) {
+    return CFArrayAppendValue(XAJobGetFields(job)->operations, operation);
+}
+
+void XAJobSetListOperation(XAJobRef job, XAOperationRef operation) {
+    __XAJob *fields = XAJobGetFields(job);
+    if (operation != nullptr) {
+        CFRetain(operation);
+    }
+    if (fields->listOperation != nullptr) {
+        CFRelease(fields->listOperation);
+    }
+    fields->listOperation = operation;
+}
+
+CFArrayRef XAJobGetOperations(XAJobRef job) { return XAJobGetFields(job)->operations; }
+CFArrayRef XAJobGetFiles(XAJobRef job) { return XAJobGetFields(job)->files; }
+XAOperationRef XAJobGetListOperation(XAJobRef job) { return XAJobGetFields(job)->listOperation; }
+
+void XAJobRun(XAJobRef job) {
+    __XAJob *fields = XAJobGetFields(job);
+    if (fields->listOperation != nullptr &&
+        !CFArrayAppendValue(fields->operations, fields->listOperation)) {
+        XAReportFailureForBytes("list", nullptr, "out of memory");
+    }
+    CFIndex fileCount = CFArrayGetCount(fields->files);
+    for (CFIndex index = 0; index < fileCount; ++index) {
+        auto file = static_cast<XAFileRef>(CFArrayGetValueAtIndex(fields->files, index));
+        XAFilePerformOperations(file, fields->operations);
+    }
+}

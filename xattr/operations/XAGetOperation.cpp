@@ -1,0 +1,110 @@
+#include "operations/XAGetOperation.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "operations/XAAttributeReading.h"
+#include "operations/XAValueRendering.h"
+#include "platform/XAPlatformXattr.h"
+#include "runtime/XAString.h"
+
+struct __XAGetOperation {
+    XAOperationFields operation;
+    CFStringRef key;
+    int32_t parseable;
+};
+
+static __XAGetOperation *XAGetOperationGetFields(CFTypeRef operation) {
+    return const_cast<__XAGetOperation *>(static_cast<const __XAGetOperation *>(operation));
+}
+
+static void XAGetOperationFinalize(CFTypeRef cf) {
+    __XAGetOperation *operation = XAGetOperationGetFields(cf);
+    if (operation->key != nullptr) {
+        CFRelease(operation->key);
+        operation->key = nullptr;
+    }
+    XAOperationFinalize(cf);
+}
+
+XA_DEFINE_CLASS(XAGetOperation)
+
+// Prints the attribute line of one matching name; nothing when its value is empty or unreadable.
+static void XAGetOperationPrintAttribute(const __XAGetOperation *operation, int descriptor,
+                                         const char *name) {
+    XAValue value;
+    if (!XAReadValue(descriptor, name, 1, 0, &value)) {
+        return;
+    }
+    std::printf(operation->parseable == 1 ? "%s=" : "\t%s\t", name);
+    XAPrintValue(value.bytes.get<const uint8_t>(), value.length);
+    std::putchar('\n');
+}
+
+static Boolean XAGetOperationPerform(XAOperationRef cf, int descriptor, CFStringRef path) {
+    const __XAGetOperation *operation = XAGetOperationGetFields(cf);
+    XAMallocBuffer key(XACopyUTF8String(operation->key));
+    if (!key) {
+        return false;
+    }
+    XAMallocBuffer pathBytes(XACopyUTF8String(path));
+    if (pathBytes) {
+        std::printf(operation->parseable == 1 ? "%s:\n" : "%s\n", pathBytes.get());
+    }
+    XANameList names;
+    if (!XAReadNameList(descriptor, &names)) {
+        return false;
+    }
+    // Only a name the list reports is printed; the walk goes on past a match.
+    XAForEachName(names, [&](const char *name) {
+        if (std::strcmp(name, key.get()) == 0) {
+            XAGetOperationPrintAttribute(operation, descriptor, name);
+        }
+        return true;
+    });
+    return false;
+}
+
+XAGetOperationRef XAGetOperationCreateWithKey(CFAllocatorRef allocator, const char *key) {
+    auto operation = CFRef<XAGetOperationRef>::adopt(
+        static_cast<XAGetOperationRef>(CFRuntimeCreateInstance(
+            allocator, XAGetOperationTypeID,
+            sizeof(__XAGetOperation) - sizeof(CFRuntimeBase), nullptr)));
+    if (!operation || !XAOperationInitPerform(operation.get(), XAGetOperationPerform)) {
+        return nullptr;
+    }
+    XAMallocBuffer name(XAPlatformCopyAttributeName(key));
+    if (!name) {
+        return nullptr;
+    }
+    XAGetOperationGetFields(operation.get())->key =
+        CFStringCreateWithCString(allocator, name.get(), kCFStringEncodingUTF8);
+    return operation.leak();
+}
+
+void XAGetOperationSetParseable(XAGetOperationRef operation, int32_t flag) {
+    XAGetOperationGetFields(operation)->parseable = flag;
+}
+
+int XAJobParseGetOption(XAJobRef job, int count, const char *const arguments[]) {
+    const char *option = arguments[0];
+    int32_t parseable;
+    if (std::strcmp(option, "--get") == 0 || std::strcmp(option, "-g") == 0) {
+        parseable = 0;
+    } else if (std::strcmp(option, "--get-parseable") == 0 || std::strcmp(option, "-gp") == 0) {
+        parseable = 1;
+    } else {
+        return 0;
+    }
+    if (count < 2) {
+        return -1;
+    }
+    auto operation = CFRef<XAGetOperationRef>::adopt(
+        XAGetOperationCreateWithKey(CFGetAllocator(job), arguments[1]));
+    if (!operation || !XAJobAppendOperation(job, operation.get())) {
+        std::fprintf(stderr, "xattr: %s: %s: out of memory\n", option, arguments[1]);
+        return 2;
+    }
+    XAGetOperationSetParseable(operation.get(), parseable);
+    return 2;
+}

@@ -1,0 +1,112 @@
+#include "operations/XAListOperation.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "operations/XAAttributeReading.h"
+#include "operations/XAValueRendering.h"
+#include "runtime/XAString.h"
+
+struct __XAListOperation {
+    XAOperationFields operation;
+    int32_t parseable;
+};
+
+static __XAListOperation *XAListOperationGetFields(CFTypeRef operation) {
+    return const_cast<__XAListOperation *>(static_cast<const __XAListOperation *>(operation));
+}
+
+static void XAListOperationFinalize(CFTypeRef cf) { XAOperationFinalize(cf); }
+
+XA_DEFINE_CLASS(XAListOperation)
+
+// The length in bytes of the longest listed name; every name counts, readable or not.
+static int XAListOperationNameWidth(const XANameList &names) {
+    size_t width = 0;
+    XAForEachName(names, [&](const char *name) {
+        width = std::max(width, std::strlen(name));
+        return true;
+    });
+    return static_cast<int>(width);
+}
+
+static void XAListOperationPrintAttribute(const __XAListOperation *operation, int descriptor,
+                                          const char *name, int width) {
+    XAValue value;
+    if (!XAReadValue(descriptor, name, 1, 1, &value)) {
+        return;
+    }
+    if (operation->parseable == 1) {
+        std::printf("%s=", name);
+    } else {
+        std::printf("\t%*s\t", width, name);
+    }
+    XAPrintValue(value.bytes.get<const uint8_t>(), value.length);
+    std::putchar('\n');
+}
+
+static Boolean XAListOperationPerform(XAOperationRef cf, int descriptor, CFStringRef path) {
+    const __XAListOperation *operation = XAListOperationGetFields(cf);
+    XAMallocBuffer pathBytes(XACopyUTF8String(path));
+    if (pathBytes) {
+        std::printf(operation->parseable == 1 ? "%s:\n" : "%s\n", pathBytes.get());
+    }
+    XANameList names;
+    if (!XAReadNameList(descriptor, &names)) {
+        return false;
+    }
+    int width = XAListOperationNameWidth(names);
+    XAForEachName(names, [&](const char *name) {
+        XAListOperationPrintAttribute(operation, descriptor, name, width);
+        return true;
+    });
+    return false;
+}
+
+XAListOperationRef XAListOperationCreate(CFAllocatorRef allocator) {
+    auto operation = CFRef<XAListOperationRef>::adopt(
+        static_cast<XAListOperationRef>(CFRuntimeCreateInstance(
+            allocator, XAListOperationTypeID,
+            sizeof(__XAListOperation) - sizeof(CFRuntimeBase), nullptr)));
+    if (!operation || !XAOperationInitPerform(operation.get(), XAListOperationPerform)) {
+        return nullptr;
+    }
+    return operation.leak();
+}
+
+void XAListOperationSetParseable(XAListOperationRef operation, int32_t flag) {
+    XAListOperationGetFields(operation)->parseable = flag;
+}
+
+// The layout an argument selects: 0 human, 1 parseable, -1 not a list option.
+static int32_t XAListOptionLayout(const char *argument) {
+    static const char *const human[] = {"--list", "-ls", "-l"};
+    static const char *const parseable[] = {"--list-parseable", "-lsp", "-lp"};
+    for (const char *option : human) {
+        if (std::strcmp(argument, option) == 0) {
+            return 0;
+        }
+    }
+    for (const char *option : parseable) {
+        if (std::strcmp(argument, option) == 0) {
+            return 1;
+        }
+    }
+    return -1;
+}
+
+int XAJobParseListOption(XAJobRef job, int /*count*/, const char *const arguments[]) {
+    int32_t layout = XAListOptionLayout(arguments[0]);
+    if (layout < 0) {
+        return 0;
+    }
+    auto operation = CFRef<XAListOperationRef>::adopt(XAListOperationCreate(CFGetAllocator(job)));
+    if (!operation) {
+        std::fprintf(stderr, "xattr: %s: out of memory\n", arguments[0]);
+        return 1;
+    }
+    XAListOperationSetParseable(operation.get(), layout);
+    XAJobSetListOperation(job, operation.get());
+    return 1;
+}

@@ -1,0 +1,54 @@
+#include "operations/XAValueRendering.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+Boolean XABytesLookLikeUTF8(const uint8_t *bytes, CFIndex length) {
+    for (CFIndex index = 0; index < length; ++index) {
+        uint8_t byte = bytes[index];
+        if (byte == 0xC0 || byte == 0xC1 || byte > 0xF4) {
+            return false;
+        }
+    }
+    return true;
+}
+
+static void XAPrintByteList(const uint8_t *bytes, CFIndex length) {
+    std::printf("<%0#4x", static_cast<unsigned int>(bytes[0]));
+    for (CFIndex index = 1; index < length; ++index) {
+        std::printf(", %0#4x", static_cast<unsigned int>(bytes[index]));
+    }
+    std::putchar('>');
+}
+
+// Copies bytes into text with each run of NUL bytes made one space; false when every byte was NUL.
+static bool XAFillText(const uint8_t *bytes, CFIndex length, char *text) {
+    CFIndex out = 0;
+    bool sawText = false;
+    for (CFIndex index = 0; index < length; ++index) {
+        if (bytes[index] != 0) {
+            text[out++] = static_cast<char>(bytes[index]);
+            sawText = true;
+        } else if (index == 0 || bytes[index - 1] != 0) {
+            text[out++] = ' ';
+        }
+    }
+    return sawText;
+}
+
+void XAPrintValue(const uint8_t *bytes, CFIndex length) {
+    if (XABytesLookLikeUTF8(bytes, length)) {
+        char *text = static_cast<char *>(std::calloc(static_cast<size_t>(length) + 1, 1));
+        if (text != nullptr) {
+            bool printable = XAFillText(bytes, length, text);
+            if (printable) {
+                std::fputs(text, stdout);
+            }
+            std::free(text);
+            if (printable) {
+                return;
+            }
+        }
+    }
+    XAPrintByteList(bytes, length);
+}
