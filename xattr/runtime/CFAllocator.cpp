@@ -1,0 +1,66 @@
+// The two allocators of the program, both malloc's, as static objects of the allocator class.
+#include "runtime/CFAllocator.h"
+
+#include <cstdlib>
+
+#include "runtime/CFInternal.h"
+#include "runtime/CFString.h"
+
+struct __CFAllocator {
+    CFRuntimeBase base;
+    const char *name;
+};
+
+namespace {
+
+const __CFAllocator gSystemDefaultAllocator = {
+    {kCFAllocatorTypeIDValue, kCFStaticRetainCount, &gSystemDefaultAllocator}, "system default"};
+const __CFAllocator gMallocAllocator = {
+    {kCFAllocatorTypeIDValue, kCFStaticRetainCount, &gSystemDefaultAllocator}, "malloc"};
+
+// Allocations left before the one that is made to fail; 0 when none is.
+CFIndex gAllocationsBeforeFailure = 0;
+
+Boolean ShouldFailAllocation() {
+    if (gAllocationsBeforeFailure == 0) {
+        return false;
+    }
+    return --gAllocationsBeforeFailure == 0;
+}
+
+CFStringRef CFAllocatorCopyDescription(CFTypeRef cf) {
+    const __CFAllocator *allocator = static_cast<const __CFAllocator *>(cf);
+    return CFStringCreateWithFormat(kCFAllocatorSystemDefault, nullptr,
+                                    "<CFAllocator 0x%016lx [0x%016lx]>{name = %s}",
+                                    CFAddressNumber(cf), CFAddressNumber(allocator->base.allocator),
+                                    allocator->name);
+}
+
+} // namespace
+
+const CFRuntimeClass CFAllocatorClass = {
+    0, "CFAllocator", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    CFAllocatorCopyDescription,
+};
+
+const CFAllocatorRef kCFAllocatorDefault = nullptr;
+const CFAllocatorRef kCFAllocatorSystemDefault = &gSystemDefaultAllocator;
+const CFAllocatorRef kCFAllocatorMalloc = &gMallocAllocator;
+
+void *CFAllocatorAllocate(CFAllocatorRef allocator, CFIndex size, CFOptionFlags hint) {
+    (void)allocator;
+    (void)hint;
+    if (size <= 0 || ShouldFailAllocation()) {
+        return nullptr;
+    }
+    return std::malloc(static_cast<size_t>(size));
+}
+
+void CFAllocatorDeallocate(CFAllocatorRef allocator, void *ptr) {
+    (void)allocator;
+    std::free(ptr);
+}
+
+CFAllocatorRef CFAllocatorGetDefault(void) { return kCFAllocatorSystemDefault; }
+
+void XAAllocatorFailAllocation(CFIndex nth) { gAllocationsBeforeFailure = nth > 0 ? nth : 0; }

@@ -1,0 +1,158 @@
+// Mutable arrays: a growing block of element pointers, with the call-backs copied in at creation.
+#include "runtime/CFArray.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "runtime/CFAllocator.h"
+#include "runtime/CFInternal.h"
+#include "runtime/CFString.h"
+
+struct __CFArray {
+    CFRuntimeBase base;
+    CFArrayCallBacks callBacks;
+    CFIndex capacity;
+    CFIndex count;
+    CFIndex allocated;
+    const void **values;
+};
+
+namespace {
+
+constexpr CFIndex kFirstAllocation = 4;
+
+const void *RetainElement(CFAllocatorRef allocator, const void *value) {
+    (void)allocator;
+    return CFRetain(value);
+}
+
+void ReleaseElement(CFAllocatorRef allocator, const void *value) {
+    (void)allocator;
+    CFRelease(value);
+}
+
+// Releases the elements of a block that the array no longer refers to, then the block.
+void ReleaseValues(CFAllocatorRef allocator, const CFArrayCallBacks &callBacks,
+                   const void **values, CFIndex count) {
+    if (callBacks.release != nullptr) {
+        for (CFIndex i = 0; i < count; i++) {
+            callBacks.release(allocator, values[i]);
+        }
+    }
+    CFAllocatorDeallocate(allocator, values);
+}
+
+// Makes room for one more element; false when the memory cannot be had.
+Boolean Reserve(__CFArray *array) {
+    if (array->count < array->allocated) {
+        return true;
+    }
+    if (array->allocated > LONG_MAX / 2 / static_cast<CFIndex>(sizeof(void *))) {
+        return false;
+    }
+    const CFIndex allocated = array->allocated == 0 ? kFirstAllocation : 2 * array->allocated;
+    const void **values = static_cast<const void **>(CFAllocatorAllocate(
+        CFGetAllocator(array), allocated * static_cast<CFIndex>(sizeof(void *)), 0));
+    if (values == nullptr) {
+        return false;
+    }
+    if (array->count > 0) {
+        std::memcpy(values, array->values, static_cast<size_t>(array->count) * sizeof(void *));
+    }
+    CFAllocatorDeallocate(CFGetAllocator(array), array->values);
+    array->values = values;
+    array->allocated = allocated;
+    return true;
+}
+
+void CFArrayFinalize(CFTypeRef cf) {
+    CFArrayRemoveAllValues(static_cast<CFMutableArrayRef>(const_cast<void *>(cf)));
+}
+
+// Equal when of the same length with equal elements in the same order.
+Boolean CFArrayEqual(CFTypeRef cf1, CFTypeRef cf2) {
+    const __CFArray *a = static_cast<const __CFArray *>(cf1);
+    const __CFArray *b = static_cast<const __CFArray *>(cf2);
+    if (a->count != b->count) {
+        return false;
+    }
+    for (CFIndex i = 0; i < a->count; i++) {
+        const bool same = a->callBacks.equal != nullptr
+                              ? a->callBacks.equal(a->values[i], b->values[i])
+                              : a->values[i] == b->values[i];
+        if (!same) {
+            return false;
+        }
+    }
+    return true;
+}
+
+CFHashCode CFArrayHash(CFTypeRef cf) {
+    return static_cast<CFHashCode>(static_cast<const __CFArray *>(cf)->count);
+}
+
+CFStringRef CFArrayCopyDescription(CFTypeRef cf) {
+    return CFStringCreateWithFormat(CFGetAllocator(cf), nullptr,
+                                    "<CFArray 0x%016lx [0x%016lx]>{type = mutable, count = %ld}",
+                                    CFAddressNumber(cf), CFAddressNumber(CFGetAllocator(cf)),
+                                    CFArrayGetCount(static_cast<CFArrayRef>(cf)));
+}
+
+} // namespace
+
+const CFRuntimeClass CFArrayClass = {
+    0,       "CFArray", nullptr, nullptr, CFArrayFinalize, CFArrayEqual, CFArrayHash,
+    nullptr, CFArrayCopyDescription,
+};
+
+const CFArrayCallBacks kCFTypeArrayCallBacks = {
+    0, RetainElement, ReleaseElement, CFCopyDescription, CFEqual,
+};
+
+CFTypeID CFArrayGetTypeID(void) { return kCFArrayTypeIDValue; }
+
+CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef allocator, CFIndex capacity,
+                                       const CFArrayCallBacks *callBacks) {
+    if (capacity < 0) {
+        return nullptr;
+    }
+    CFTypeRef cf = CFRuntimeCreateInstance(allocator, kCFArrayTypeIDValue,
+                                           sizeof(__CFArray) - sizeof(CFRuntimeBase), nullptr);
+    __CFArray *array = static_cast<__CFArray *>(const_cast<void *>(cf));
+    if (array != nullptr) {
+        if (callBacks != nullptr) {
+            array->callBacks = *callBacks;
+        }
+        array->capacity = capacity;
+    }
+    return array;
+}
+
+CFIndex CFArrayGetCount(CFArrayRef array) { return array->count; }
+
+const void *CFArrayGetValueAtIndex(CFArrayRef array, CFIndex idx) {
+    assert(idx >= 0 && idx < array->count);
+    return idx >= 0 && idx < array->count ? array->values[idx] : nullptr;
+}
+
+Boolean CFArrayAppendValue(CFMutableArrayRef array, const void *value) {
+    if ((array->capacity > 0 && array->count >= array->capacity) || !Reserve(array)) {
+        return false;
+    }
+    if (array->callBacks.retain != nullptr) {
+        value = array->callBacks.retain(CFGetAllocator(array), value);
+    }
+    array->values[array->count++] = value;
+    return true;
+}
+
+void CFArrayRemoveAllValues(CFMutableArrayRef array) {
+    // The block is taken out first, so that an element's finalizer that reaches this array finds
+    // it already empty.
+    const void **values = array->values;
+    const CFIndex count = array->count;
+    array->values = nullptr;
+    array->count = 0;
+    array->allocated = 0;
+    ReleaseValues(CFGetAllocator(array), array->callBacks, values, count);
+}

@@ -1,0 +1,120 @@
+// Immutable byte buffers: copied bytes live right after the header, adopted ones stay where
+// they are and go back to their deallocator with the object.
+#include "runtime/CFData.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/CFAllocator.h"
+#include "runtime/CFInternal.h"
+#include "runtime/CFString.h"
+
+struct __CFData {
+    CFRuntimeBase base;
+    const uint8_t *bytes;
+    CFIndex length;
+    Boolean adopted;
+    CFAllocatorRef bytesDeallocator;
+};
+
+namespace {
+
+constexpr CFIndex kPayloadSize = sizeof(__CFData) - sizeof(CFRuntimeBase);
+
+__CFData *CreateInstance(CFAllocatorRef allocator, CFIndex inlineBytes) {
+    CFTypeRef cf =
+        CFRuntimeCreateInstance(allocator, kCFDataTypeIDValue, kPayloadSize + inlineBytes, nullptr);
+    return static_cast<__CFData *>(const_cast<void *>(cf));
+}
+
+void CFDataFinalize(CFTypeRef cf) {
+    __CFData *data = static_cast<__CFData *>(const_cast<void *>(cf));
+    if (data->adopted) {
+        CFAllocatorDeallocate(data->bytesDeallocator, const_cast<uint8_t *>(data->bytes));
+    }
+    data->bytes = nullptr;
+    data->length = 0;
+}
+
+Boolean CFDataEqual(CFTypeRef cf1, CFTypeRef cf2) {
+    const __CFData *a = static_cast<const __CFData *>(cf1);
+    const __CFData *b = static_cast<const __CFData *>(cf2);
+    return a->length == b->length &&
+           (a->length == 0 || std::memcmp(a->bytes, b->bytes, static_cast<size_t>(a->length)) == 0);
+}
+
+// FNV-1a over the bytes, so equal data hash alike.
+CFHashCode CFDataHash(CFTypeRef cf) {
+    const __CFData *data = static_cast<const __CFData *>(cf);
+    CFHashCode hash = 14695981039346656037UL;
+    for (CFIndex i = 0; i < data->length; i++) {
+        hash = (hash ^ data->bytes[i]) * 1099511628211UL;
+    }
+    return hash;
+}
+
+// One line: the addresses, the length, and the bytes in hexadecimal (the first 24 and "..."
+// when there are more, so that a large value keeps the line short).
+CFStringRef CFDataCopyDescription(CFTypeRef cf) {
+    const __CFData *data = static_cast<const __CFData *>(cf);
+    constexpr CFIndex kShownBytes = 24;
+    char hex[2 * kShownBytes + 4] = "";
+    const CFIndex shown = data->length < kShownBytes ? data->length : kShownBytes;
+    for (CFIndex i = 0; i < shown; i++) {
+        std::snprintf(hex + 2 * i, 3, "%02x", data->bytes[i]);
+    }
+    if (data->length > shown) {
+        std::strcat(hex, "...");
+    }
+    return CFStringCreateWithFormat(
+        CFGetAllocator(cf), nullptr,
+        "<CFData 0x%016lx [0x%016lx]>{length = %ld, capacity = %ld, bytes = 0x%s}",
+        CFAddressNumber(cf), CFAddressNumber(CFGetAllocator(cf)), data->length, data->length, hex);
+}
+
+} // namespace
+
+const CFRuntimeClass CFDataClass = {
+    0,       "CFData",  nullptr, nullptr, CFDataFinalize, CFDataEqual, CFDataHash,
+    nullptr, CFDataCopyDescription,
+};
+
+CFTypeID CFDataGetTypeID(void) { return kCFDataTypeIDValue; }
+
+CFDataRef CFDataCreate(CFAllocatorRef allocator, const uint8_t *bytes, CFIndex length) {
+    if (length < 0 || (bytes == nullptr && length > 0) || length > LONG_MAX - kPayloadSize) {
+        return nullptr;
+    }
+    __CFData *data = CreateInstance(allocator, length);
+    if (data == nullptr) {
+        return nullptr;
+    }
+    uint8_t *storage = reinterpret_cast<uint8_t *>(data + 1);
+    if (length > 0) {
+        std::memcpy(storage, bytes, static_cast<size_t>(length));
+    }
+    data->bytes = storage;
+    data->length = length;
+    return data;
+}
+
+CFDataRef CFDataCreateWithBytesNoCopy(CFAllocatorRef allocator, const uint8_t *bytes,
+                                      CFIndex length, CFAllocatorRef bytesDeallocator) {
+    __CFData *data = nullptr;
+    if (length >= 0 && (bytes != nullptr || length == 0)) {
+        data = CreateInstance(allocator, 0);
+    }
+    if (data == nullptr) {
+        CFAllocatorDeallocate(bytesDeallocator, const_cast<uint8_t *>(bytes));
+        return nullptr;
+    }
+    data->bytes = bytes;
+    data->length = length;
+    data->adopted = true;
+    data->bytesDeallocator = bytesDeallocator;
+    return data;
+}
+
+const uint8_t *CFDataGetBytePtr(CFDataRef data) { return data->bytes; }
+
+CFIndex CFDataGetLength(CFDataRef data) { return data->length; }

@@ -1,0 +1,61 @@
+// The class table and instance creation.
+#include "runtime/CFRuntime.h"
+
+#include <cstring>
+
+#include "runtime/CFAllocator.h"
+#include "runtime/CFInternal.h"
+
+namespace {
+
+constexpr CFTypeID kClassTableSize = 64;
+
+// Constant-initialized, so the built-in classes are registered before any code runs; slot 0 is
+// _kCFRuntimeNotATypeID and stays empty.
+const CFRuntimeClass *gClassTable[kClassTableSize] = {
+    nullptr, &CFAllocatorClass, &CFStringClass, &CFDataClass, &CFArrayClass,
+};
+CFTypeID gClassCount = kCFFirstFreeTypeIDValue;
+
+} // namespace
+
+CFTypeID CFRuntimeRegisterClass(const CFRuntimeClass *cls) {
+    if (cls == nullptr || cls->version != 0 || gClassCount >= kClassTableSize) {
+        return _kCFRuntimeNotATypeID;
+    }
+    gClassTable[gClassCount] = cls;
+    return gClassCount++;
+}
+
+const CFRuntimeClass *CFRuntimeGetClassWithTypeID(CFTypeID typeID) {
+    if (typeID >= gClassCount) {
+        return nullptr;
+    }
+    return gClassTable[typeID];
+}
+
+CFTypeRef CFRuntimeCreateInstance(CFAllocatorRef allocator, CFTypeID typeID, CFIndex extraBytes,
+                                  unsigned char *category) {
+    (void)category;
+    const CFRuntimeClass *cls = CFRuntimeGetClassWithTypeID(typeID);
+    constexpr CFIndex headerSize = sizeof(CFRuntimeBase);
+    if (cls == nullptr || extraBytes < 0 || extraBytes > LONG_MAX - headerSize) {
+        return nullptr;
+    }
+    if (allocator == nullptr) {
+        allocator = CFAllocatorGetDefault();
+    }
+    void *memory = CFAllocatorAllocate(allocator, headerSize + extraBytes, 0);
+    if (memory == nullptr) {
+        return nullptr;
+    }
+    std::memset(memory, 0, headerSize + extraBytes);
+    CFRuntimeBase *base = static_cast<CFRuntimeBase *>(memory);
+    base->typeID = typeID;
+    base->retainCount = 1;
+    base->allocator = allocator;
+    if (cls->init != nullptr) {
+        cls->init(memory);
+    }
+    return memory;
+}

@@ -1,0 +1,199 @@
+// Immutable strings: the UTF-8 bytes and a NUL stored right after the header, in one allocation.
+#include "runtime/CFString.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/CFAllocator.h"
+#include "runtime/CFInternal.h"
+
+struct __CFString {
+    CFRuntimeBase base;
+    CFIndex byteLength;
+    CFIndex utf16Length;
+    Boolean isASCII;
+};
+
+namespace {
+
+char *BytesOf(const __CFString *string) {
+    return reinterpret_cast<char *>(const_cast<__CFString *>(string) + 1);
+}
+
+// The length of one well-formed UTF-8 sequence at bytes (at most count bytes), or 0 when none
+// starts there: overlong forms, surrogates, values beyond U+10FFFF and cut-off sequences are
+// refused. The ranges of the second byte are those that rule out the three faults.
+CFIndex ScanSequence(const uint8_t *bytes, CFIndex count) {
+    const uint8_t lead = bytes[0];
+    CFIndex length;
+    uint8_t low = 0x80;
+    uint8_t high = 0xBF;
+    if (lead < 0x80) {
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (count < length || bytes[1] < low || bytes[1] > high) {
+        return 0;
+    }
+    for (CFIndex i = 2; i < length; i++) {
+        if (bytes[i] < 0x80 || bytes[i] > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// The length in UTF-16 units of bytes taken in encoding, or -1 when they are not valid in it.
+CFIndex MeasureUTF16(const uint8_t *bytes, CFIndex count, CFStringEncoding encoding,
+                     Boolean *isASCII) {
+    CFIndex units = 0;
+    *isASCII = true;
+    for (CFIndex at = 0; at < count;) {
+        const CFIndex length = ScanSequence(bytes + at, count - at);
+        if (length == 0 || (length > 1 && encoding == kCFStringEncodingASCII)) {
+            return -1;
+        }
+        *isASCII = *isASCII && length == 1;
+        units += length == 4 ? 2 : 1;
+        at += length;
+    }
+    return units;
+}
+
+// A string with room for byteLength bytes and the NUL, all zero, its lengths still unset.
+__CFString *CreateUninitialized(CFAllocatorRef alloc, CFIndex byteLength) {
+    if (byteLength < 0 || byteLength > LONG_MAX - static_cast<CFIndex>(sizeof(__CFString))) {
+        return nullptr;
+    }
+    const CFIndex extra = static_cast<CFIndex>(sizeof(__CFString) - sizeof(CFRuntimeBase));
+    CFTypeRef cf = CFRuntimeCreateInstance(alloc, kCFStringTypeIDValue, extra + byteLength + 1,
+                                           nullptr);
+    __CFString *string = static_cast<__CFString *>(const_cast<void *>(cf));
+    if (string != nullptr) {
+        string->byteLength = byteLength;
+    }
+    return string;
+}
+
+// Measures the bytes already stored; the string, or NULL (the string released) if invalid.
+CFStringRef FinishOrRelease(__CFString *string, CFStringEncoding encoding) {
+    const CFIndex units =
+        MeasureUTF16(reinterpret_cast<const uint8_t *>(BytesOf(string)), string->byteLength,
+                     encoding, &string->isASCII);
+    if (units < 0) {
+        CFRelease(string);
+        return nullptr;
+    }
+    string->utf16Length = units;
+    return string;
+}
+
+Boolean CFStringEqual(CFTypeRef cf1, CFTypeRef cf2) {
+    const __CFString *a = static_cast<const __CFString *>(cf1);
+    const __CFString *b = static_cast<const __CFString *>(cf2);
+    return a->byteLength == b->byteLength &&
+           std::memcmp(BytesOf(a), BytesOf(b), static_cast<size_t>(a->byteLength)) == 0;
+}
+
+// FNV-1a over the bytes, so equal strings hash alike.
+CFHashCode CFStringHash(CFTypeRef cf) {
+    const __CFString *string = static_cast<const __CFString *>(cf);
+    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(BytesOf(string));
+    CFHashCode hash = 14695981039346656037UL;
+    for (CFIndex i = 0; i < string->byteLength; i++) {
+        hash = (hash ^ bytes[i]) * 1099511628211UL;
+    }
+    return hash;
+}
+
+// A string describes itself by its own text, which it is; immutable, so a retain is the copy.
+CFStringRef CFStringCopyDescription(CFTypeRef cf) {
+    return static_cast<CFStringRef>(CFRetain(cf));
+}
+
+} // namespace
+
+const CFRuntimeClass CFStringClass = {
+    0,       "CFString",    nullptr,       nullptr, nullptr, CFStringEqual, CFStringHash,
+    nullptr, CFStringCopyDescription,
+};
+
+CFTypeID CFStringGetTypeID(void) { return kCFStringTypeIDValue; }
+
+CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char *cStr,
+                                      CFStringEncoding encoding) {
+    if (cStr == nullptr) {
+        return nullptr;
+    }
+    return CFStringCreateWithBytes(alloc, reinterpret_cast<const uint8_t *>(cStr),
+                                   static_cast<CFIndex>(std::strlen(cStr)), encoding, false);
+}
+
+CFStringRef CFStringCreateWithBytes(CFAllocatorRef alloc, const uint8_t *bytes, CFIndex numBytes,
+                                    CFStringEncoding encoding, Boolean isExternalRepresentation) {
+    const bool knownEncoding =
+        encoding == kCFStringEncodingUTF8 || encoding == kCFStringEncodingASCII;
+    if (!knownEncoding || isExternalRepresentation || numBytes < 0 ||
+        (bytes == nullptr && numBytes > 0)) {
+        return nullptr;
+    }
+    __CFString *string = CreateUninitialized(alloc, numBytes);
+    if (string == nullptr) {
+        return nullptr;
+    }
+    if (numBytes > 0) {
+        std::memcpy(BytesOf(string), bytes, static_cast<size_t>(numBytes));
+    }
+    return FinishOrRelease(string, encoding);
+}
+
+CFStringRef CFStringCreateWithFormat(CFAllocatorRef alloc, CFDictionaryRef formatOptions,
+                                     const char *format, ...) {
+    (void)formatOptions;
+    if (format == nullptr) {
+        return nullptr;
+    }
+    va_list arguments;
+    va_start(arguments, format);
+    va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, arguments);
+    va_end(arguments);
+    __CFString *string = length < 0 ? nullptr : CreateUninitialized(alloc, length);
+    if (string != nullptr) {
+        std::vsnprintf(BytesOf(string), static_cast<size_t>(length) + 1, format, again);
+    }
+    va_end(again);
+    return string == nullptr ? nullptr : FinishOrRelease(string, kCFStringEncodingUTF8);
+}
+
+CFIndex CFStringGetLength(CFStringRef str) { return str->utf16Length; }
+
+Boolean CFStringGetCString(CFStringRef str, char *buffer, CFIndex bufferSize,
+                           CFStringEncoding encoding) {
+    const bool representable = encoding == kCFStringEncodingUTF8 ||
+                               (encoding == kCFStringEncodingASCII && str->isASCII);
+    if (!representable || buffer == nullptr || bufferSize <= str->byteLength) {
+        return false;
+    }
+    std::memcpy(buffer, BytesOf(str), static_cast<size_t>(str->byteLength) + 1);
+    return true;
+}
+
+const char *CFStringGetCStringPtr(CFStringRef str, CFStringEncoding encoding) {
+    const bool representable = encoding == kCFStringEncodingUTF8 ||
+                               (encoding == kCFStringEncodingASCII && str->isASCII);
+    return representable ? BytesOf(str) : nullptr;
+}
