@@ -1,0 +1,72 @@
+// The command line as a whole: which arguments are options and which are files, the usage text,
+// the file rule and the order in which operations run on files.
+#include "cli/XACliCase.h"
+
+using xatest::CliCase;
+
+namespace {
+
+const std::string kUsage = xatest::XAttrUsage();
+
+const CliCase kCommandLineCases[] = {
+    // Unusable command lines print the usage text, exit status 0.
+    {"NoArguments", {}, {}, {}, kUsage, ""},
+    {"ListWithoutFile", {}, {}, {"-l"}, kUsage, ""},
+    {"FileWithoutOption", {"f"}, {}, {"f"}, kUsage, ""},
+    {"MissingFileWithoutOption", {}, {}, {"gone"}, "$D/gone\n" + kUsage, ""},
+    {"GetWithoutKey", {"f"}, {}, {"-g"}, kUsage, ""},
+    {"ListThenGetWithoutKey", {"f"}, {}, {"-l", "-g"}, kUsage, ""},
+    {"DeleteWithoutKey", {}, {}, {"-d"}, kUsage, ""},
+    {"SetWithoutValue", {"f"}, {}, {"-s", "k"}, kUsage, ""},
+    {"FileThenOptionIsTwoFiles", {"f"}, {}, {"f", "-l"}, "$D/-l\n" + kUsage, ""},
+    {"OptionTextMustMatchWhole", {"f"}, {}, {"--lis", "f"}, "$D/--lis\n" + kUsage, ""},
+    {"OptionCaseCounts", {"f"}, {}, {"-L", "f"}, "$D/-L\n" + kUsage, ""},
+
+    // The file rule.
+    {"MissingRelativeFileIsEchoedAndReported", {}, {}, {"-l", "gone"}, "$D/gone\n",
+     "xattr: $D/gone: No such file or directory\n"},
+    {"MissingAbsolutePathIsJoinedAsTyped", {}, {}, {"-l", "/nonexistent-xattr-test/x"},
+     "$D//nonexistent-xattr-test/x\n",
+     "xattr: $D//nonexistent-xattr-test/x: No such file or directory\n"},
+    {"EmptyArgumentIsInvalid", {}, {}, {"-l", ""}, "", "invalid file: \n"},
+    // A missing name is echoed before its joined path proves not to be UTF-8.
+    {"EveryFileUnusableRunsNothing", {}, {}, {"-l", "", "\xff"}, "$D/\xff\n",
+     "invalid file: \ninvalid file: \xff\n"},
+    {"InvalidFileAmongGoodOnes", {"f"}, {}, {"-l", "", "f"}, "f\n", "invalid file: \n"},
+    {"NotADirectoryIsInvalid", {"f"}, {}, {"-l", "f/x"}, "", "invalid file: f/x\n"},
+    {"ArgumentsAfterFirstFileAreFiles",
+     {"f"},
+     {{"f", "user.k", "v"}},
+     {"-l", "f", "-g", "user.k"},
+     "$D/-g\n$D/user.k\nf\n\tuser.k\tv\n",
+     "xattr: $D/-g: No such file or directory\nxattr: $D/user.k: No such file or directory\n"},
+
+    // Order of operations over files.
+    {"ListRunsLastOnEachFile",
+     {"f"},
+     {{"f", "user.a", "1"}},
+     {"-l", "-g", "a", "f"},
+     "f\n\tuser.a\t1\nf\n\tuser.a\t1\n",
+     ""},
+    {"FilesInCommandLineOrder",
+     {"f", "g"},
+     {{"f", "user.a", "1"}, {"g", "user.a", "2"}},
+     {"-g", "a", "-gp", "a", "f", "g"},
+     "f\n\tuser.a\t1\nf:\nuser.a=1\ng\n\tuser.a\t2\ng:\nuser.a=2\n",
+     ""},
+    {"SameFileTwice", {"f"}, {{"f", "user.a", "1"}}, {"-g", "a", "f", "f"},
+     "f\n\tuser.a\t1\nf\n\tuser.a\t1\n", ""},
+    {"LastListOptionCountsParseable", {"f"}, {{"f", "user.a", "1"}}, {"-l", "-lp", "f"},
+     "f:\nuser.a=1\n", ""},
+    {"LastListOptionCountsHuman", {"f"}, {{"f", "user.a", "1"}}, {"-lsp", "-ls", "f"},
+     "f\n\tuser.a\t1\n", ""},
+};
+
+class CommandLine : public testing::TestWithParam<CliCase> {};
+
+TEST_P(CommandLine, Run) { xatest::RunCliCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Xattr, CommandLine, testing::ValuesIn(kCommandLineCases),
+                         xatest::CaseName);
+
+} // namespace

@@ -1,0 +1,156 @@
+// The eight classes as the object layer sees them: registration, identity, descriptions, and
+// the release of everything a job holds.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+
+#include "engine/XAFile.h"
+#include "engine/XAJob.h"
+#include "engine/XARegisterClasses.h"
+#include "operations/XAGetOperation.h"
+#include "operations/XAListOperation.h"
+#include "operations/XARemoveOperation.h"
+#include "operations/XASetOperation.h"
+#include "runtime/CFAllocator.h"
+#include "runtime/CFRef.h"
+#include "snapshot/XAAttribute.h"
+
+namespace {
+
+class Classes : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        static bool registered = false;
+        if (!registered) {
+            XARegisterClasses();
+            registered = true;
+        }
+    }
+};
+
+std::string Describe(CFTypeRef object) {
+    auto text = CFRef<CFStringRef>::adopt(CFCopyDescription(object));
+    return text ? CFStringGetCStringPtr(text.get(), kCFStringEncodingUTF8) : "(none)";
+}
+
+TEST_F(Classes, AllEightRegisteredWithDistinctIDs) {
+    CFTypeID ids[] = {XAFileTypeID,          XAAttributeTypeID,      XAJobTypeID,
+                      XARemoveOperationTypeID, XASetOperationTypeID, XAGetOperationTypeID,
+                      XAListOperationTypeID, XAOperationTypeID};
+    for (size_t i = 0; i < std::size(ids); ++i) {
+        EXPECT_NE(ids[i], _kCFRuntimeNotATypeID) << i;
+        for (size_t j = 0; j < i; ++j) {
+            EXPECT_NE(ids[i], ids[j]);
+        }
+    }
+}
+
+// Each instance describes itself with its own class name and its 64-bit address.
+TEST_F(Classes, DescriptionsNameTheirOwnClass) {
+    struct Row {
+        const char *className;
+        CFTypeRef object;
+    };
+    auto job = CFRef<XAJobRef>::adopt(XAJobCreate(kCFAllocatorDefault));
+    auto file = CFRef<XAFileRef>::adopt(XAFileCreate(kCFAllocatorDefault));
+    auto attribute = CFRef<XAAttributeRef>::adopt(XAAttributeCreate(kCFAllocatorDefault));
+    auto get = CFRef<XAGetOperationRef>::adopt(XAGetOperationCreateWithKey(kCFAllocatorDefault, "k"));
+    auto list = CFRef<XAListOperationRef>::adopt(XAListOperationCreate(kCFAllocatorDefault));
+    auto remove = CFRef<XARemoveOperationRef>::adopt(
+        XARemoveOperationCreateWithKey(kCFAllocatorDefault, "k"));
+    auto set = CFRef<XASetOperationRef>::adopt(
+        XASetOperationCreateWithValue(kCFAllocatorDefault, "k", "v"));
+    const Row rows[] = {{"XAJob", job.get()},
+                        {"XAFile", file.get()},
+                        {"XAAttribute", attribute.get()},
+                        {"XAGetOperation", get.get()},
+                        {"XAListOperation", list.get()},
+                        {"XARemoveOperation", remove.get()},
+                        {"XASetOperation", set.get()}};
+    for (const Row &row : rows) {
+        ASSERT_NE(row.object, nullptr) << row.className;
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "[%s: 0x%016lx]", row.className,
+                      reinterpret_cast<unsigned long>(row.object));
+        EXPECT_EQ(Describe(row.object), expected);
+        EXPECT_TRUE(CFEqual(row.object, row.object));
+        EXPECT_EQ(CFHash(row.object), reinterpret_cast<CFHashCode>(row.object));
+    }
+    EXPECT_FALSE(CFEqual(get.get(), list.get()));
+}
+
+// Two entries with the same contents are still two objects.
+TEST_F(Classes, EqualityIsIdentity) {
+    auto a = CFRef<XAGetOperationRef>::adopt(XAGetOperationCreateWithKey(kCFAllocatorDefault, "k"));
+    auto b = CFRef<XAGetOperationRef>::adopt(XAGetOperationCreateWithKey(kCFAllocatorDefault, "k"));
+    EXPECT_FALSE(CFEqual(a.get(), b.get()));
+    EXPECT_NE(CFHash(a.get()), CFHash(b.get()));
+}
+
+// A job holds one reference to what it is given; the list operation is held by the field and,
+// after the run, by the array as well.
+TEST_F(Classes, JobHoldsOneReferencePerMember) {
+    auto job = CFRef<XAJobRef>::adopt(XAJobCreate(kCFAllocatorDefault));
+    auto list = CFRef<XAListOperationRef>::adopt(XAListOperationCreate(kCFAllocatorDefault));
+    auto get = CFRef<XAGetOperationRef>::adopt(XAGetOperationCreateWithKey(kCFAllocatorDefault, "k"));
+    XAJobSetListOperation(job.get(), list.get());
+    ASSERT_TRUE(XAJobAppendOperation(job.get(), get.get()));
+    EXPECT_EQ(CFGetRetainCount(list.get()), 2);
+    EXPECT_EQ(CFGetRetainCount(get.get()), 2);
+    XAJobRun(job.get());
+    EXPECT_EQ(CFGetRetainCount(list.get()), 3);
+    EXPECT_EQ(CFArrayGetCount(XAJobGetOperations(job.get())), 2);
+    job.reset();
+    EXPECT_EQ(CFGetRetainCount(list.get()), 1);
+    EXPECT_EQ(CFGetRetainCount(get.get()), 1);
+}
+
+// A later list operation replaces the stored one; storing the same one again is safe.
+TEST_F(Classes, SetListOperationReplaces) {
+    auto job = CFRef<XAJobRef>::adopt(XAJobCreate(kCFAllocatorDefault));
+    auto first = CFRef<XAListOperationRef>::adopt(XAListOperationCreate(kCFAllocatorDefault));
+    auto second = CFRef<XAListOperationRef>::adopt(XAListOperationCreate(kCFAllocatorDefault));
+    XAJobSetListOperation(job.get(), first.get());
+    XAJobSetListOperation(job.get(), first.get());
+    EXPECT_EQ(CFGetRetainCount(first.get()), 2);
+    XAJobSetListOperation(job.get(), second.get());
+    EXPECT_EQ(CFGetRetainCount(first.get()), 1);
+    EXPECT_EQ(XAJobGetListOperation(job.get()), second.get());
+    XAJobSetListOperation(job.get(), nullptr);
+    EXPECT_EQ(CFGetRetainCount(second.get()), 1);
+}
+
+// The argument loop follows the parser contract: a too-short option ends the loop, files come
+// after options, and both must be present.
+TEST_F(Classes, ParseArgumentsNeedsOptionAndFile) {
+    struct Row {
+        std::vector<const char *> argv;
+        bool usable;
+        CFIndex operations;
+        CFIndex files;
+    };
+    const Row rows[] = {
+        {{"xattr"}, false, 0, 0},
+        {{"xattr", "-l"}, false, 0, 0},
+        {{"xattr", "-g", "k", "-g", "j", "/"}, true, 2, 1},
+        {{"xattr", "-l", "/", "/"}, true, 0, 2},
+        {{"xattr", "-g", "k", "/", "-g"}, true, 1, 2},
+        {{"xattr", "-l", "-g"}, false, 0, 0},
+    };
+    for (const Row &row : rows) {
+        auto job = CFRef<XAJobRef>::adopt(XAJobCreate(kCFAllocatorDefault));
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        Boolean usable = XAJobParseArguments(job.get(), static_cast<int>(row.argv.size()),
+                                             row.argv.data());
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(static_cast<bool>(usable), row.usable) << row.argv.size();
+        EXPECT_EQ(CFArrayGetCount(XAJobGetOperations(job.get())), row.operations);
+        EXPECT_EQ(CFArrayGetCount(XAJobGetFiles(job.get())), row.files);
+    }
+}
+
+} // namespace
