@@ -1,0 +1,21 @@
+// Small allocation-free file helpers for reading /proc and /sys below a root folder.
+#pragma once
+
+#include <cstddef>
+#include <sys/types.h>
+
+// Writes first "/" second into buffer, with no doubled slash between them. Returns false when
+// the result does not fit.
+bool IdbitsJoinPath(char *buffer, size_t size, const char *first, const char *second);
+
+// Reads at most size - 1 bytes of the file at path into buffer and ends them with a NUL.
+// Returns the number of bytes read, or -1 when the file cannot be opened or read.
+ssize_t IdbitsReadFile(const char *path, char *buffer, size_t size);
+
+// Turns the first line of text into a one-line value in place: cut at the first newline,
+// carriage return or NUL within length, then trimmed of whitespace at both ends. text must
+// hold at least length + 1 bytes. Returns the start of the value, inside text.
+char *IdbitsTrimValue(char *text, size_t length);
+
+// The text after the last "/" of path, or path itself when it has none.
+const char *IdbitsBaseName(const char *path);

@@ -1,0 +1,29 @@
+#include "IdbitsIdentity.h"
+
+#include <cstring>
+
+IdbitsIdentity IdbitsMakeIdentity(const char *serial) {
+    IdbitsIdentity identity{};
+    memset(identity.form, '0', kIdbitsFormLength);
+    identity.form[kIdbitsFormLength] = '\0';
+    if (serial != nullptr) {
+        size_t length = strnlen(serial, kIdbitsFormLength);
+        memcpy(identity.form, serial, length);
+    }
+    // Unsigned bytes, so that a byte of 0x80 or above never makes a word negative and the
+    // result does not depend on the host's char.
+    const auto *bytes = reinterpret_cast<const unsigned char *>(identity.form);
+    for (int k = 0; k < kIdbitsWordCount; ++k) {
+        identity.words[k] = static_cast<uint16_t>(bytes[2 * k] | bytes[2 * k + 1] << 8);
+    }
+    return identity;
+}
+
+void IdbitsPrintIdentity(FILE *out, const char *serial, const IdbitsIdentity &identity) {
+    fprintf(out, "The Serial Number is %s\n", serial != nullptr ? serial : "(null)");
+    fprintf(out, "Our version is %s\n", identity.form);
+    fprintf(out, "MyIDBits are:\n");
+    for (int k = 0; k < kIdbitsWordCount; ++k) {
+        fprintf(out, "%d\t\t\t%d\n", k + 1, static_cast<int>(identity.words[k]));
+    }
+}

@@ -1,0 +1,65 @@
+#include "IdbitsMain.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "IdbitsIdentity.h"
+#include "IdbitsSerial.h"
+#include "IdbitsSource.h"
+#include "ReportParse.h"
+
+namespace {
+
+// The serial found in the report that stream holds, or null; the stream is closed right
+// after parsing, before the search.
+char *copySerialOfReport(IdbitsStream *stream, const char *deviceName) {
+    ReportNode *root = ReportCreateTree();
+    ReportParse(stream->file, ReportTopNode(root));
+    IdbitsCloseStream(stream);
+    char *serial = IdbitsCopySerial(root, deviceName);
+    ReportFreeTree(root);
+    return serial;
+}
+
+int printSerial(char *serial, FILE *out) {
+    IdbitsIdentity identity = IdbitsMakeIdentity(serial);
+    IdbitsPrintIdentity(out, serial, identity);
+    free(serial);
+    return 0;
+}
+
+int runReportMode(const char *deviceName, const char *path, FILE *out, FILE *err) {
+    IdbitsStream stream{};
+    if (!IdbitsOpenSavedReport(path, &stream)) {
+        fprintf(err, "idbits: %s: %s\n", path, strerror(errno));
+        return 1;
+    }
+    return printSerial(copySerialOfReport(&stream, deviceName), out);
+}
+
+int runLiveMode(const char *liveRoot, FILE *out, FILE *err) {
+    IdbitsStream stream{};
+    if (!IdbitsOpenLiveReport(liveRoot, &stream)) {
+        fprintf(err, "idbits: cannot make the live disk report: %s\n", strerror(errno));
+        return 1;
+    }
+    // Without a name (the root is not on a block device) nothing is found.
+    char *deviceName = IdbitsCopyRootDeviceName(liveRoot);
+    char *serial = copySerialOfReport(&stream, deviceName);
+    free(deviceName);
+    return printSerial(serial, out);
+}
+
+} // namespace
+
+int IdbitsMain(int argc, char **argv, const char *liveRoot, FILE *out, FILE *err) {
+    if (argc <= 1) {
+        return runLiveMode(liveRoot, out, err);
+    }
+    if (argc == 2) {
+        fprintf(err, "usage: idbits [device report]\n");
+        return 1;
+    }
+    return runReportMode(argv[1], argv[2], out, err);
+}
