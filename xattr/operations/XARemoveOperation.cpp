@@ -1,0 +1,81 @@
+#include "operations/XARemoveOperation.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/XADiagnostics.h"
+#include "platform/XAPlatformXattr.h"
+#include "runtime/CFRef.h"
+#include "runtime/XAString.h"
+
+struct __XARemoveOperation {
+    XAOperationFields operation;
+    CFStringRef key;
+};
+
+static __XARemoveOperation *XARemoveOperationGetFields(CFTypeRef operation) {
+    return const_cast<__XARemoveOperation *>(static_cast<const __XARemoveOperation *>(operation));
+}
+
+static void XARemoveOperationFinalize(CFTypeRef cf) {
+    __XARemoveOperation *operation = XARemoveOperationGetFields(cf);
+    if (operation->key != nullptr) {
+        CFRelease(operation->key);
+        operation->key = nullptr;
+    }
+    XAOperationFinalize(cf);
+}
+
+XA_DEFINE_CLASS(XARemoveOperation)
+
+// A refused removal is reported, except for an attribute the file lacks: the file then ends as
+// asked.
+static Boolean XARemoveOperationPerform(XAOperationRef cf, int descriptor, CFStringRef path) {
+    const __XARemoveOperation *operation = XARemoveOperationGetFields(cf);
+    XAMallocBuffer key(XACopyUTF8String(operation->key));
+    if (!key) {
+        XAReportFailure(path, nullptr, "key is not valid UTF-8");
+        return false;
+    }
+    if (XAPlatformRemoveXattr(descriptor, key.get(), XA_XATTR_CREATE | XA_XATTR_REPLACE) != 0 &&
+        errno != XA_ENOATTR) {
+        XAReportFailure(path, key.get(), std::strerror(errno));
+    }
+    return false;
+}
+
+XARemoveOperationRef XARemoveOperationCreateWithKey(CFAllocatorRef allocator, const char *key) {
+    auto operation = CFRef<XARemoveOperationRef>::adopt(
+        static_cast<XARemoveOperationRef>(CFRuntimeCreateInstance(
+            allocator, XARemoveOperationTypeID,
+            sizeof(__XARemoveOperation) - sizeof(CFRuntimeBase), nullptr)));
+    if (!operation || !XAOperationInitPerform(operation.get(), XARemoveOperationPerform)) {
+        return nullptr;
+    }
+    XAMallocBuffer name(XAPlatformCopyAttributeName(key));
+    if (!name) {
+        return nullptr;
+    }
+    // Absent when the key's bytes are not UTF-8: the operation then does nothing on any file.
+    XARemoveOperationGetFields(operation.get())->key =
+        CFStringCreateWithCString(allocator, name.get(), kCFStringEncodingUTF8);
+    return operation.leak();
+}
+
+int XAJobParseDeleteOption(XAJobRef job, int count, const char *const arguments[]) {
+    const char *option = arguments[0];
+    if (std::strcmp(option, "--delete") != 0 && std::strcmp(option, "-d") != 0 &&
+        std::strcmp(option, "-rm") != 0) {
+        return 0;
+    }
+    if (count < 2) {
+        return -1;
+    }
+    auto operation = CFRef<XARemoveOperationRef>::adopt(
+        XARemoveOperationCreateWithKey(CFGetAllocator(job), arguments[1]));
+    if (!operation || !XAJobAppendOperation(job, operation.get())) {
+        std::fprintf(stderr, "xattr: %s: %s: out of memory\n", option, arguments[1]);
+    }
+    return 2;
+}

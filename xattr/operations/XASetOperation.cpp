@@ -1,0 +1,208 @@
+#include "operations/XASetOperation.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/XADiagnostics.h"
+#include "engine/XAPath.h"
+#include "operations/XAValueSources.h"
+#include "platform/XAPlatformXattr.h"
+#include "runtime/CFRef.h"
+#include "runtime/XAString.h"
+
+struct __XASetOperation {
+    XAOperationFields operation;
+    CFStringRef key;
+    CFDataRef data;
+};
+
+// The longest key, in bytes as typed, that "--set" takes.
+static constexpr size_t XASetOperationKeyMax = 128;
+
+static __XASetOperation *XASetOperationGetFields(CFTypeRef operation) {
+    return const_cast<__XASetOperation *>(static_cast<const __XASetOperation *>(operation));
+}
+
+static void XASetOperationFinalize(CFTypeRef cf) {
+    __XASetOperation *operation = XASetOperationGetFields(cf);
+    if (operation->key != nullptr) {
+        CFRelease(operation->key);
+        operation->key = nullptr;
+    }
+    if (operation->data != nullptr) {
+        CFRelease(operation->data);
+        operation->data = nullptr;
+    }
+    XAOperationFinalize(cf);
+}
+
+XA_DEFINE_CLASS(XASetOperation)
+
+// A refused write is reported; the run goes on with the next operation either way.
+static Boolean XASetOperationPerform(XAOperationRef cf, int descriptor, CFStringRef path) {
+    const __XASetOperation *operation = XASetOperationGetFields(cf);
+    XAMallocBuffer key(XACopyUTF8String(operation->key));
+    if (!key) {
+        XAReportFailure(path, nullptr, "key is not valid UTF-8");
+        return false;
+    }
+    // Neither the create nor the replace bit: the attribute is made or its whole value replaced.
+    if (XAPlatformSetXattr(descriptor, key.get(), CFDataGetBytePtr(operation->data),
+                           static_cast<size_t>(CFDataGetLength(operation->data)), 0, 0) != 0) {
+        XAReportFailure(path, key.get(), std::strerror(errno));
+    }
+    return false;
+}
+
+// Reports that the value source of key (as typed) at path gave no value.
+static void XASetOperationReportNoValue(const char *path, const char *typedKey, const char *why) {
+    XAMallocBuffer name(XAPlatformCopyAttributeName(typedKey));
+    XAReportFailureForBytes(path, name ? name.get() : typedKey, why);
+}
+
+static void XASetOperationReportNoValue(CFStringRef path, const char *typedKey, const char *why) {
+    XAMallocBuffer bytes(XACopyUTF8String(path));
+    XASetOperationReportNoValue(bytes ? bytes.get() : "(unnamed file)", typedKey, why);
+}
+
+// A new set operation for key (as typed, taken in the platform's namespace) holding data.
+static XASetOperationRef XASetOperationCreateWithData(CFAllocatorRef allocator, const char *key,
+                                                      CFDataRef data) {
+    auto operation = CFRef<XASetOperationRef>::adopt(
+        static_cast<XASetOperationRef>(CFRuntimeCreateInstance(
+            allocator, XASetOperationTypeID,
+            sizeof(__XASetOperation) - sizeof(CFRuntimeBase), nullptr)));
+    if (!operation || !XAOperationInitPerform(operation.get(), XASetOperationPerform)) {
+        return nullptr;
+    }
+    XAMallocBuffer name(XAPlatformCopyAttributeName(key));
+    if (!name) {
+        return nullptr;
+    }
+    __XASetOperation *fields = XASetOperationGetFields(operation.get());
+    // Absent when the key's bytes are not UTF-8: the operation then does nothing on any file.
+    fields->key = CFStringCreateWithCString(allocator, name.get(), kCFStringEncodingUTF8);
+    fields->data = static_cast<CFDataRef>(CFRetain(data));
+    return operation.leak();
+}
+
+XASetOperationRef XASetOperationCreateWithValue(CFAllocatorRef allocator, const char *key,
+                                                const char *value) {
+    auto data = CFRef<CFDataRef>::adopt(CFDataCreate(
+        allocator, reinterpret_cast<const uint8_t *>(value), static_cast<CFIndex>(std::strlen(value))));
+    if (!data) {
+        return nullptr;
+    }
+    return XASetOperationCreateWithData(allocator, key, data.get());
+}
+
+XASetOperationRef XASetOperationCreateWithContentsOfPath(CFAllocatorRef allocator,
+                                                         const char *key, CFStringRef path) {
+    const char *why = "no value";
+    auto data = CFRef<CFDataRef>::adopt(XACreateDataWithContentsOfPath(path, &why));
+    if (!data) {
+        XASetOperationReportNoValue(path, key, why);
+        return nullptr;
+    }
+    return XASetOperationCreateWithData(allocator, key, data.get());
+}
+
+XASetOperationRef XASetOperationCreateWithCopyFromPath(CFAllocatorRef allocator, const char *key,
+                                                       CFStringRef path) {
+    const char *why = "no value";
+    XAMallocBuffer name(XAPlatformCopyAttributeName(key));
+    if (!name) {
+        XASetOperationReportNoValue(path, key, std::strerror(ENOMEM));
+        return nullptr;
+    }
+    int descriptor = XAOpenPathForReading(path, &why);
+    if (descriptor < 0) {
+        XASetOperationReportNoValue(path, key, why);
+        return nullptr;
+    }
+    auto data = CFRef<CFDataRef>::adopt(
+        XAAttributeCopyValueData(allocator, descriptor, name.get(), &why));
+    close(descriptor);
+    if (!data) {
+        XASetOperationReportNoValue(path, key, why);
+        return nullptr;
+    }
+    return XASetOperationCreateWithData(allocator, key, data.get());
+}
+
+// Appends a new operation (an owned reference, or NULL) to the job and gives up the reference.
+static void XAJobAppendSetOperation(XAJobRef job, XASetOperationRef created, const char *option,
+                                    const char *key) {
+    auto operation = CFRef<XASetOperationRef>::adopt(created);
+    if (!operation || !XAJobAppendOperation(job, operation.get())) {
+        std::fprintf(stderr, "xattr: %s: %s: out of memory\n", option, key);
+    }
+}
+
+int XAJobParseSetOption(XAJobRef job, int count, const char *const arguments[]) {
+    const char *option = arguments[0];
+    if (std::strcmp(option, "--set") != 0 && std::strcmp(option, "-s") != 0) {
+        return 0;
+    }
+    if (count < 3) {
+        return -1;
+    }
+    const char *key = arguments[1];
+    size_t length = std::strlen(key);
+    if (length > XASetOperationKeyMax) {
+        std::fprintf(stderr, "Error: Attribute Key Too Long!\n");
+        std::fprintf(stderr, "invalid key:\t[%s]\nlength:\t[%u characters]\n", key,
+                     static_cast<unsigned>(length));
+        return 3;
+    }
+    XAJobAppendSetOperation(
+        job, XASetOperationCreateWithValue(CFGetAllocator(job), key, arguments[2]), option, key);
+    return 3;
+}
+
+typedef XASetOperationRef (*XASetOperationPathCreator)(CFAllocatorRef allocator, const char *key,
+                                                       CFStringRef path);
+
+// The shared shape of "--set-data" and "--copy": key and path, the path resolved as file
+// arguments are, the operation made by creator when the path yields a value.
+static int XAJobParsePathOption(XAJobRef job, int count, const char *const arguments[],
+                                XASetOperationPathCreator creator) {
+    if (count < 3) {
+        return -1;
+    }
+    const char *key = arguments[1];
+    const char *argument = arguments[2];
+    errno = 0;
+    auto path = CFRef<CFStringRef>::adopt(XACreateResolvedPath(argument));
+    if (!path) {
+        const char *why = argument[0] == '\0' ? "empty path"
+                          : errno != 0        ? std::strerror(errno)
+                                              : "path is not valid UTF-8";
+        XASetOperationReportNoValue(argument, key, why);
+        return 3;
+    }
+    XASetOperationRef operation = creator(CFGetAllocator(job), key, path.get());
+    if (operation != nullptr) {
+        XAJobAppendSetOperation(job, operation, arguments[0], key);
+    }
+    return 3;
+}
+
+int XAJobParseSetDataOption(XAJobRef job, int count, const char *const arguments[]) {
+    const char *option = arguments[0];
+    if (std::strcmp(option, "--set-data") != 0 && std::strcmp(option, "-sd") != 0) {
+        return 0;
+    }
+    return XAJobParsePathOption(job, count, arguments, XASetOperationCreateWithContentsOfPath);
+}
+
+int XAJobParseCopyOption(XAJobRef job, int count, const char *const arguments[]) {
+    const char *option = arguments[0];
+    if (std::strcmp(option, "--copy") != 0 && std::strcmp(option, "-c") != 0) {
+        return 0;
+    }
+    return XAJobParsePathOption(job, count, arguments, XASetOperationCreateWithCopyFromPath);
+}

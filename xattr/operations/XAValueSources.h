@@ -1,0 +1,24 @@
+// Where the value of a set operation comes from, other than the command line: a small file, or
+// the same attribute of another file. Both are read once, while the command line is read.
+#pragma once
+
+#include "runtime/CFData.h"
+#include "runtime/CFString.h"
+
+// The largest value file that "--set-data" takes, in bytes.
+constexpr CFIndex XA_VALUE_FILE_MAX = 4096;
+
+// Opens the file at path read-only, never blocking and never taking a controlling terminal: a
+// descriptor, or -1 (why as below) when path has no UTF-8 form or the open fails.
+int XAOpenPathForReading(CFStringRef path, const char **why = nullptr);
+
+// A new data object holding the contents of the file at path, read with one read, when the file
+// holds at most XA_VALUE_FILE_MAX bytes; NULL otherwise. Prints nothing. On NULL, *why (when why
+// is not NULL) says why in a few words; the text is valid until the next strerror call.
+CFDataRef XACreateDataWithContentsOfPath(CFStringRef path, const char **why = nullptr);
+
+// A new data object, made with allocator, holding the value of the attribute called name on
+// descriptor; NULL when the attribute is missing, unreadable or empty. Prints nothing; why as
+// above.
+CFDataRef XAAttributeCopyValueData(CFAllocatorRef allocator, int descriptor, const char *name,
+                                   const char **why = nullptr);

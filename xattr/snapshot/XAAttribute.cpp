@@ -1,0 +1,104 @@
+#include "snapshot/XAAttribute.h"
+
+#include "operations/XAAttributeReading.h"
+#include "operations/XAValueRendering.h"
+#include "runtime/CFRef.h"
+
+struct __XAAttribute {
+    CFRuntimeBase base;
+    CFStringRef name;
+    CFStringRef value;
+    CFDataRef data;
+};
+
+static __XAAttribute *XAAttributeGetFields(XAAttributeRef record) {
+    return const_cast<__XAAttribute *>(record);
+}
+
+static void XAAttributeFinalize(CFTypeRef cf) { XAAttributeClear(static_cast<XAAttributeRef>(cf)); }
+
+XA_DEFINE_CLASS(XAAttribute)
+
+XAAttributeRef XAAttributeCreate(CFAllocatorRef allocator) {
+    return static_cast<XAAttributeRef>(CFRuntimeCreateInstance(
+        allocator, XAAttributeTypeID, sizeof(__XAAttribute) - sizeof(CFRuntimeBase), nullptr));
+}
+
+// Retains the new object first, so that storing the object already held is safe.
+template <typename T> static void XAAttributeStore(T *field, T object) {
+    if (object != nullptr) {
+        CFRetain(object);
+    }
+    if (*field != nullptr) {
+        CFRelease(*field);
+    }
+    *field = object;
+}
+
+void XAAttributeSetName(XAAttributeRef record, CFStringRef name) {
+    XAAttributeStore(&XAAttributeGetFields(record)->name, name);
+}
+
+void XAAttributeSetValue(XAAttributeRef record, CFStringRef value) {
+    XAAttributeStore(&XAAttributeGetFields(record)->value, value);
+}
+
+void XAAttributeSetData(XAAttributeRef record, CFDataRef data) {
+    XAAttributeStore(&XAAttributeGetFields(record)->data, data);
+}
+
+CFStringRef XAAttributeGetName(XAAttributeRef record) { return XAAttributeGetFields(record)->name; }
+
+CFStringRef XAAttributeGetValue(XAAttributeRef record) {
+    return XAAttributeGetFields(record)->value;
+}
+
+CFDataRef XAAttributeGetData(XAAttributeRef record) { return XAAttributeGetFields(record)->data; }
+
+void XAAttributeClear(XAAttributeRef record) {
+    XAAttributeSetName(record, nullptr);
+    XAAttributeSetValue(record, nullptr);
+    XAAttributeSetData(record, nullptr);
+}
+
+// The value as text: decoded as UTF-8 (or, failing that, ASCII) when the bytes look like UTF-8;
+// otherwise the data object's description. NULL when bytes that look like UTF-8 do not decode.
+static CFStringRef XAAttributeCreateValueText(CFAllocatorRef allocator, CFDataRef data) {
+    const uint8_t *bytes = CFDataGetBytePtr(data);
+    CFIndex length = CFDataGetLength(data);
+    if (!XABytesLookLikeUTF8(bytes, length)) {
+        return CFCopyDescription(data);
+    }
+    CFStringRef text =
+        CFStringCreateWithBytes(allocator, bytes, length, kCFStringEncodingUTF8, false);
+    if (text == nullptr) {
+        text = CFStringCreateWithBytes(allocator, bytes, length, kCFStringEncodingASCII, false);
+    }
+    return text;
+}
+
+Boolean XAAttributeLoad(XAAttributeRef record, int descriptor, const char *name) {
+    XAValue value;
+    if (!XAReadValue(descriptor, name, 0, 0, &value)) {
+        return false;
+    }
+    CFAllocatorRef allocator = CFGetAllocator(record);
+    // The data object adopts the buffer; a failed creation has freed it as well.
+    auto data = CFRef<CFDataRef>::adopt(CFDataCreateWithBytesNoCopy(
+        allocator, static_cast<uint8_t *>(value.bytes.leak()), static_cast<CFIndex>(value.length),
+        kCFAllocatorMalloc));
+    if (!data) {
+        return false;
+    }
+    // Empty when the name's bytes are not well-formed UTF-8; the record still loads.
+    auto nameString =
+        CFRef<CFStringRef>::adopt(CFStringCreateWithCString(allocator, name, kCFStringEncodingUTF8));
+    auto text = CFRef<CFStringRef>::adopt(XAAttributeCreateValueText(allocator, data.get()));
+    if (!text) {
+        return false;
+    }
+    XAAttributeSetData(record, data.get());
+    XAAttributeSetName(record, nameString.get());
+    XAAttributeSetValue(record, text.get());
+    return true;
+}

@@ -1,0 +1,40 @@
+#include "snapshot/XAFileSnapshot.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "operations/XAAttributeReading.h"
+#include "runtime/CFRef.h"
+#include "runtime/XAString.h"
+#include "snapshot/XAAttribute.h"
+
+// Appends a record for each name in list order, until the first name that does not load.
+static void XAFileLoadAttributes(XAFileRef file, int descriptor) {
+    XANameList names;
+    if (!XAReadNameList(descriptor, &names)) {
+        return;
+    }
+    CFMutableArrayRef attributes = XAFileGetAttributes(file);
+    XAForEachName(names, [&](const char *name) {
+        auto record = CFRef<XAAttributeRef>::adopt(XAAttributeCreate(CFGetAllocator(file)));
+        if (!record || !XAAttributeLoad(record.get(), descriptor, name)) {
+            return false;
+        }
+        return static_cast<bool>(CFArrayAppendValue(attributes, record.get()));
+    });
+}
+
+void XAFileRefreshAttributes(XAFileRef file) {
+    XAMallocBuffer path(XACopyUTF8String(XAFileGetPath(file)));
+    if (!path) {
+        return;
+    }
+    // Never block on a FIFO or device, never take a controlling terminal.
+    int descriptor = open(path.get(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return;
+    }
+    CFArrayRemoveAllValues(XAFileGetAttributes(file));
+    XAFileLoadAttributes(file, descriptor);
+    close(descriptor);
+}
