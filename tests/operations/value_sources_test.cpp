@@ -1,0 +1,167 @@
+// Reading the value of "--set-data" from a small file and of "--copy" from another file's
+// attribute: exact bytes, the 4096-byte limit, and a reason for every value that is not had.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "cli/XACliHarness.h"
+#include "operations/XAValueSources.h"
+#include "runtime/CFAllocator.h"
+#include "runtime/CFRef.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+CFRef<CFStringRef> PathString(const std::string &path) {
+    return CFRef<CFStringRef>::adopt(
+        CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), kCFStringEncodingUTF8));
+}
+
+std::string Bytes(CFDataRef data) {
+    return std::string(reinterpret_cast<const char *>(CFDataGetBytePtr(data)),
+                       static_cast<size_t>(CFDataGetLength(data)));
+}
+
+// ---- XACreateDataWithContentsOfPath over files of chosen contents
+
+struct ContentsCase {
+    const char *name;
+    std::string contents;
+    bool read; // whether a value results; it is then exactly the contents
+    const char *why;
+};
+
+const ContentsCase kContentsCases[] = {
+    {"Empty", "", true, nullptr},
+    {"TextWithoutTerminator", "hello", true, nullptr},
+    {"BinaryWithNulAndFF", "a\0\xff\0"s, true, nullptr},
+    {"Exactly4096Bytes", std::string(4096, 'x'), true, nullptr},
+    {"Over4096Bytes", std::string(4097, 'x'), false, "larger than 4096 bytes"},
+    {"FarOver4096Bytes", std::string(100000, 'x'), false, "larger than 4096 bytes"},
+};
+
+class Contents : public testing::TestWithParam<ContentsCase> {};
+
+TEST_P(Contents, Read) {
+    const ContentsCase &row = GetParam();
+    xatest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    std::string file = dir.file("value", row.contents);
+    const char *why = nullptr;
+    auto data = CFRef<CFDataRef>::adopt(XACreateDataWithContentsOfPath(PathString(file).get(), &why));
+    if (row.read) {
+        ASSERT_TRUE(data);
+        EXPECT_EQ(Bytes(data.get()), row.contents);
+    } else {
+        EXPECT_FALSE(data);
+        EXPECT_STREQ(why, row.why);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ValueFile, Contents, testing::ValuesIn(kContentsCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- XACreateDataWithContentsOfPath on paths that are not small regular files
+
+TEST(ValueFile, MissingFileSaysWhy) {
+    xatest::TempDir dir;
+    const char *why = nullptr;
+    EXPECT_EQ(XACreateDataWithContentsOfPath(PathString(dir / "missing").get(), &why), nullptr);
+    EXPECT_STREQ(why, "No such file or directory");
+}
+
+TEST(ValueFile, DirectoryIsNotAValue) {
+    xatest::TempDir dir;
+    const char *why = nullptr;
+    EXPECT_EQ(XACreateDataWithContentsOfPath(PathString(dir.path()).get(), &why), nullptr);
+    EXPECT_STREQ(why, "Is a directory");
+}
+
+TEST(ValueFile, NoPathGivesNoValue) { EXPECT_EQ(XACreateDataWithContentsOfPath(nullptr), nullptr); }
+
+// A FIFO with no writer must not hang the parse: it reads as an empty value.
+TEST(ValueFile, FifoDoesNotBlock) {
+    xatest::TempDir dir;
+    std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto data = CFRef<CFDataRef>::adopt(XACreateDataWithContentsOfPath(PathString(fifo).get()));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(CFDataGetLength(data.get()), 0);
+}
+
+TEST(ValueFile, TheFileIsOnlyRead) {
+    xatest::TempDir dir;
+    std::string file = dir.file("value", "keep");
+    struct stat before;
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    auto data = CFRef<CFDataRef>::adopt(XACreateDataWithContentsOfPath(PathString(file).get()));
+    ASSERT_TRUE(data);
+    struct stat after;
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+// ---- XAAttributeCopyValueData on a descriptor with real attributes
+
+class AttributeValue : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.ok());
+        XA_SKIP_WITHOUT_USER_XATTRS(dir_.path());
+        path_ = dir_.file("source");
+        ASSERT_TRUE(xatest::SetXattr(path_, "user.binary", "\xff\0x"s));
+        ASSERT_TRUE(xatest::SetXattr(path_, "user.empty", ""));
+        descriptor_ = open(path_.c_str(), O_RDONLY);
+        ASSERT_GE(descriptor_, 0);
+    }
+    void TearDown() override {
+        if (descriptor_ >= 0) {
+            close(descriptor_);
+        }
+    }
+    CFDataRef Copy(const char *name, const char **why = nullptr) {
+        return XAAttributeCopyValueData(kCFAllocatorDefault, descriptor_, name, why);
+    }
+
+    xatest::TempDir dir_;
+    std::string path_;
+    int descriptor_ = -1;
+};
+
+TEST_F(AttributeValue, ExactBytes) {
+    auto data = CFRef<CFDataRef>::adopt(Copy("user.binary"));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(Bytes(data.get()), "\xff\0x"s);
+}
+
+TEST_F(AttributeValue, NoValueForMissingOrEmpty) {
+    struct {
+        const char *name;
+        const char *why;
+    } const rows[] = {
+        {"user.missing", "no such attribute"},
+        {"user.empty", "empty value"},
+        // The name as typed is not qualified here: that is the caller's step.
+        {"binary", "Operation not supported"},
+    };
+    for (const auto &row : rows) {
+        const char *why = nullptr;
+        EXPECT_EQ(Copy(row.name, &why), nullptr) << row.name;
+        EXPECT_STREQ(why, row.why) << row.name;
+    }
+}
+
+TEST_F(AttributeValue, BadDescriptorSaysWhy) {
+    const char *why = nullptr;
+    EXPECT_EQ(XAAttributeCopyValueData(kCFAllocatorDefault, -1, "user.binary", &why), nullptr);
+    EXPECT_STREQ(why, "Bad file descriptor");
+}
+
+} // namespace
