@@ -30,17 +30,23 @@ Boolean ShouldFailAllocation() {
 
 CFStringRef CFAllocatorCopyDescription(CFTypeRef cf) {
     const __CFAllocator *allocator = static_cast<const __CFAllocator *>(cf);
-    return CFStringCreateWithFormat(kCFAllocatorSystemDefault, nullptr,
-                                    "<CFAllocator 0x%016lx [0x%016lx]>{name = %s}",
-                                    CFAddressNumber(cf), CFAddressNumber(allocator->base.allocator),
-                                    allocator->name);
+    return CFStringCreateWithFormat(
+        kCFAllocatorSystemDefault, nullptr, "<CFAllocator 0x%016lx [0x%016lx]>{name = %s}",
+        CFAddressNumber(cf), CFAddressNumber(allocator->base.allocator), allocator->name);
 }
 
 } // namespace
 
 const CFRuntimeClass CFAllocatorClass = {
-    0, "CFAllocator", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    CFAllocatorCopyDescription,
+    .version = 0,
+    .className = "CFAllocator",
+    .init = nullptr,
+    .copy = nullptr,
+    .finalize = nullptr,
+    .equal = nullptr,
+    .hash = nullptr,
+    .copyFormattingDesc = nullptr,
+    .copyDebugDesc = CFAllocatorCopyDescription,
 };
 
 const CFAllocatorRef kCFAllocatorDefault = nullptr;
@@ -61,6 +67,10 @@ void CFAllocatorDeallocate(CFAllocatorRef allocator, void *ptr) {
     std::free(ptr);
 }
 
-CFAllocatorRef CFAllocatorGetDefault(void) { return kCFAllocatorSystemDefault; }
+CFAllocatorRef CFAllocatorGetDefault(void) {
+    return kCFAllocatorSystemDefault;
+}
 
-void XAAllocatorFailAllocation(CFIndex nth) { gAllocationsBeforeFailure = nth > 0 ? nth : 0; }
+void XAAllocatorFailAllocation(CFIndex nth) {
+    gAllocationsBeforeFailure = nth > 0 ? nth : 0;
+}

@@ -32,8 +32,8 @@ void ReleaseElement(CFAllocatorRef allocator, const void *value) {
 }
 
 // Releases the elements of a block that the array no longer refers to, then the block.
-void ReleaseValues(CFAllocatorRef allocator, const CFArrayCallBacks &callBacks,
-                   const void **values, CFIndex count) {
+void ReleaseValues(CFAllocatorRef allocator, const CFArrayCallBacks &callBacks, const void **values,
+                   CFIndex count) {
     if (callBacks.release != nullptr) {
         for (CFIndex i = 0; i < count; i++) {
             callBacks.release(allocator, values[i]);
@@ -101,15 +101,24 @@ CFStringRef CFArrayCopyDescription(CFTypeRef cf) {
 } // namespace
 
 const CFRuntimeClass CFArrayClass = {
-    0,       "CFArray", nullptr, nullptr, CFArrayFinalize, CFArrayEqual, CFArrayHash,
-    nullptr, CFArrayCopyDescription,
+    .version = 0,
+    .className = "CFArray",
+    .init = nullptr,
+    .copy = nullptr,
+    .finalize = CFArrayFinalize,
+    .equal = CFArrayEqual,
+    .hash = CFArrayHash,
+    .copyFormattingDesc = nullptr,
+    .copyDebugDesc = CFArrayCopyDescription,
 };
 
 const CFArrayCallBacks kCFTypeArrayCallBacks = {
     0, RetainElement, ReleaseElement, CFCopyDescription, CFEqual,
 };
 
-CFTypeID CFArrayGetTypeID(void) { return kCFArrayTypeIDValue; }
+CFTypeID CFArrayGetTypeID(void) {
+    return kCFArrayTypeIDValue;
+}
 
 CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef allocator, CFIndex capacity,
                                        const CFArrayCallBacks *callBacks) {
@@ -128,7 +137,9 @@ CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef allocator, CFIndex capacit
     return array;
 }
 
-CFIndex CFArrayGetCount(CFArrayRef array) { return array->count; }
+CFIndex CFArrayGetCount(CFArrayRef array) {
+    return array->count;
+}
 
 const void *CFArrayGetValueAtIndex(CFArrayRef array, CFIndex idx) {
     assert(idx >= 0 && idx < array->count);

@@ -75,11 +75,20 @@ CFStringRef CFDataCopyDescription(CFTypeRef cf) {
 } // namespace
 
 const CFRuntimeClass CFDataClass = {
-    0,       "CFData",  nullptr, nullptr, CFDataFinalize, CFDataEqual, CFDataHash,
-    nullptr, CFDataCopyDescription,
+    .version = 0,
+    .className = "CFData",
+    .init = nullptr,
+    .copy = nullptr,
+    .finalize = CFDataFinalize,
+    .equal = CFDataEqual,
+    .hash = CFDataHash,
+    .copyFormattingDesc = nullptr,
+    .copyDebugDesc = CFDataCopyDescription,
 };
 
-CFTypeID CFDataGetTypeID(void) { return kCFDataTypeIDValue; }
+CFTypeID CFDataGetTypeID(void) {
+    return kCFDataTypeIDValue;
+}
 
 CFDataRef CFDataCreate(CFAllocatorRef allocator, const uint8_t *bytes, CFIndex length) {
     if (length < 0 || (bytes == nullptr && length > 0) || length > LONG_MAX - kPayloadSize) {
@@ -115,6 +124,10 @@ CFDataRef CFDataCreateWithBytesNoCopy(CFAllocatorRef allocator, const uint8_t *b
     return data;
 }
 
-const uint8_t *CFDataGetBytePtr(CFDataRef data) { return data->bytes; }
+const uint8_t *CFDataGetBytePtr(CFDataRef data) {
+    return data->bytes;
+}
 
-CFIndex CFDataGetLength(CFDataRef data) { return data->length; }
+CFIndex CFDataGetLength(CFDataRef data) {
+    return data->length;
+}

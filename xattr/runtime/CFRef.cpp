@@ -4,4 +4,6 @@
 #include "runtime/CFAllocator.h"
 
 // kCFAllocatorMalloc gives memory back with free(), which is what the buffer's maker used.
-XAMallocBuffer::~XAMallocBuffer() { CFAllocatorDeallocate(kCFAllocatorMalloc, bytes_); }
+XAMallocBuffer::~XAMallocBuffer() {
+    CFAllocatorDeallocate(kCFAllocatorMalloc, bytes_);
+}

@@ -78,8 +78,8 @@ __CFString *CreateUninitialized(CFAllocatorRef alloc, CFIndex byteLength) {
         return nullptr;
     }
     const CFIndex extra = static_cast<CFIndex>(sizeof(__CFString) - sizeof(CFRuntimeBase));
-    CFTypeRef cf = CFRuntimeCreateInstance(alloc, kCFStringTypeIDValue, extra + byteLength + 1,
-                                           nullptr);
+    CFTypeRef cf =
+        CFRuntimeCreateInstance(alloc, kCFStringTypeIDValue, extra + byteLength + 1, nullptr);
     __CFString *string = static_cast<__CFString *>(const_cast<void *>(cf));
     if (string != nullptr) {
         string->byteLength = byteLength;
@@ -89,9 +89,8 @@ __CFString *CreateUninitialized(CFAllocatorRef alloc, CFIndex byteLength) {
 
 // Measures the bytes already stored; the string, or NULL (the string released) if invalid.
 CFStringRef FinishOrRelease(__CFString *string, CFStringEncoding encoding) {
-    const CFIndex units =
-        MeasureUTF16(reinterpret_cast<const uint8_t *>(BytesOf(string)), string->byteLength,
-                     encoding, &string->isASCII);
+    const CFIndex units = MeasureUTF16(reinterpret_cast<const uint8_t *>(BytesOf(string)),
+                                       string->byteLength, encoding, &string->isASCII);
     if (units < 0) {
         CFRelease(string);
         return nullptr;
@@ -126,11 +125,20 @@ CFStringRef CFStringCopyDescription(CFTypeRef cf) {
 } // namespace
 
 const CFRuntimeClass CFStringClass = {
-    0,       "CFString",    nullptr,       nullptr, nullptr, CFStringEqual, CFStringHash,
-    nullptr, CFStringCopyDescription,
+    .version = 0,
+    .className = "CFString",
+    .init = nullptr,
+    .copy = nullptr,
+    .finalize = nullptr,
+    .equal = CFStringEqual,
+    .hash = CFStringHash,
+    .copyFormattingDesc = nullptr,
+    .copyDebugDesc = CFStringCopyDescription,
 };
 
-CFTypeID CFStringGetTypeID(void) { return kCFStringTypeIDValue; }
+CFTypeID CFStringGetTypeID(void) {
+    return kCFStringTypeIDValue;
+}
 
 CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char *cStr,
                                       CFStringEncoding encoding) {
@@ -179,12 +187,14 @@ CFStringRef CFStringCreateWithFormat(CFAllocatorRef alloc, CFDictionaryRef forma
     return string == nullptr ? nullptr : FinishOrRelease(string, kCFStringEncodingUTF8);
 }
 
-CFIndex CFStringGetLength(CFStringRef str) { return str->utf16Length; }
+CFIndex CFStringGetLength(CFStringRef str) {
+    return str->utf16Length;
+}
 
 Boolean CFStringGetCString(CFStringRef str, char *buffer, CFIndex bufferSize,
                            CFStringEncoding encoding) {
-    const bool representable = encoding == kCFStringEncodingUTF8 ||
-                               (encoding == kCFStringEncodingASCII && str->isASCII);
+    const bool representable =
+        encoding == kCFStringEncodingUTF8 || (encoding == kCFStringEncodingASCII && str->isASCII);
     if (!representable || buffer == nullptr || bufferSize <= str->byteLength) {
         return false;
     }
@@ -193,7 +203,7 @@ Boolean CFStringGetCString(CFStringRef str, char *buffer, CFIndex bufferSize,
 }
 
 const char *CFStringGetCStringPtr(CFStringRef str, CFStringEncoding encoding) {
-    const bool representable = encoding == kCFStringEncodingUTF8 ||
-                               (encoding == kCFStringEncodingASCII && str->isASCII);
+    const bool representable =
+        encoding == kCFStringEncodingUTF8 || (encoding == kCFStringEncodingASCII && str->isASCII);
     return representable ? BytesOf(str) : nullptr;
 }

@@ -3,9 +3,13 @@
 
 #include "runtime/CFInternal.h"
 
-Boolean XAIdentityEqual(CFTypeRef cf1, CFTypeRef cf2) { return cf1 == cf2; }
+Boolean XAIdentityEqual(CFTypeRef cf1, CFTypeRef cf2) {
+    return cf1 == cf2;
+}
 
-CFHashCode XAIdentityHash(CFTypeRef cf) { return CFAddressNumber(cf); }
+CFHashCode XAIdentityHash(CFTypeRef cf) {
+    return CFAddressNumber(cf);
+}
 
 CFStringRef XACopyClassDescription(CFTypeRef cf, CFDictionaryRef formatOptions,
                                    const char *className) {

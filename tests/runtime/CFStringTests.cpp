@@ -1,0 +1,192 @@
+// Strings: what UTF-8 is taken, the length in UTF-16 units, formatting and the conversion back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "RuntimeTestSupport.h"
+#include "runtime/CFAllocator.h"
+#include "runtime/CFRef.h"
+#include "runtime/XAString.h"
+
+namespace {
+
+using StringRef = CFRef<CFStringRef>;
+
+StringRef FromBytes(const std::string &bytes, CFStringEncoding encoding) {
+    return StringRef::adopt(CFStringCreateWithBytes(
+        kCFAllocatorDefault, reinterpret_cast<const uint8_t *>(bytes.data()),
+        static_cast<CFIndex>(bytes.size()), encoding, false));
+}
+
+// ---- UTF-8 input. utf16Length -1 marks bytes that must be refused.
+
+struct Utf8Row {
+    const char *name;
+    std::string bytes;
+    CFIndex utf16Length;
+};
+
+const Utf8Row kUtf8Rows[] = {
+    // Well-formed.
+    {"Empty", "", 0},
+    {"Ascii", "user.note", 9},
+    {"TwoByte", "caf\xC3\xA9", 4},
+    {"ThreeByte", "\xE2\x82\xAC", 1},
+    {"LastBeforeSurrogates", "\xED\x9F\xBF", 1},
+    {"FirstAfterSurrogates", "\xEE\x80\x80", 1},
+    {"LastOfBasicPlane", "\xEF\xBF\xBF", 1},
+    {"AstralIsTwoUnits", "\xF0\x9F\x98\x80", 2},
+    {"LastCodePoint", "\xF4\x8F\xBF\xBF", 2},
+    {"Mixed", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z", 6},
+    // Overlong forms.
+    {"OverlongTwoByteC0", "\xC0\xAF", -1},
+    {"OverlongTwoByteC1", "\xC1\xBF", -1},
+    {"OverlongThreeByte", "\xE0\x80\xAF", -1},
+    {"OverlongThreeByteHigh", "\xE0\x9F\xBF", -1},
+    {"OverlongFourByte", "\xF0\x80\x80\xAF", -1},
+    {"OverlongFourByteHigh", "\xF0\x8F\xBF\xBF", -1},
+    // Surrogates.
+    {"HighSurrogate", "\xED\xA0\x80", -1},
+    {"LowSurrogate", "\xED\xBF\xBF", -1},
+    {"SurrogatePairAsCesu", "\xED\xA0\xBD\xED\xB8\x80", -1},
+    // Beyond U+10FFFF.
+    {"PastLastCodePoint", "\xF4\x90\x80\x80", -1},
+    {"LeadF5", "\xF5\x80\x80\x80", -1},
+    {"LeadFF", "\xFF", -1},
+    // Truncated or malformed sequences.
+    {"TruncatedTwoByte", "ab\xC3", -1},
+    {"TruncatedThreeByte", "\xE2\x82", -1},
+    {"TruncatedFourByte", "\xF0\x9F\x98", -1},
+    {"TruncatedBeforeAscii", "\xE2\x82z", -1},
+    {"LoneContinuation", "\x80", -1},
+    {"ContinuationNotFollowing", "\xC3\x28", -1},
+};
+
+class Utf8Test : public ::testing::TestWithParam<Utf8Row> {};
+
+TEST_P(Utf8Test, CreateWithBytes) {
+    const Utf8Row &row = GetParam();
+    StringRef string = FromBytes(row.bytes, kCFStringEncodingUTF8);
+    if (row.utf16Length < 0) {
+        EXPECT_FALSE(string);
+        return;
+    }
+    ASSERT_TRUE(string);
+    EXPECT_EQ(CFGetTypeID(string.get()), CFStringGetTypeID());
+    EXPECT_EQ(CFStringGetLength(string.get()), row.utf16Length);
+    const char *stored = CFStringGetCStringPtr(string.get(), kCFStringEncodingUTF8);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(std::string(stored, row.bytes.size()), row.bytes);
+    EXPECT_EQ(stored[row.bytes.size()], '\0');
+}
+
+// The NUL-terminated form takes and refuses the same texts.
+TEST_P(Utf8Test, CreateWithCString) {
+    const Utf8Row &row = GetParam();
+    StringRef string = StringRef::adopt(
+        CFStringCreateWithCString(kCFAllocatorDefault, row.bytes.c_str(), kCFStringEncodingUTF8));
+    EXPECT_EQ(static_cast<bool>(string), row.utf16Length >= 0);
+    if (string) {
+        EXPECT_EQ(CFStringGetLength(string.get()), row.utf16Length);
+        EXPECT_EQ(TextOf(string.get()), row.bytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Strings, Utf8Test, ::testing::ValuesIn(kUtf8Rows),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Counted bytes may hold NUL, which is a character like any other.
+TEST(StringTest, BytesMayHoldNul) {
+    StringRef string = FromBytes(std::string("a\0\xC3\xA9", 4), kCFStringEncodingUTF8);
+    ASSERT_TRUE(string);
+    EXPECT_EQ(CFStringGetLength(string.get()), 3);
+    EXPECT_EQ(
+        std::memcmp(CFStringGetCStringPtr(string.get(), kCFStringEncodingUTF8), "a\0\xC3\xA9", 5),
+        0);
+}
+
+// ---- ASCII input and output
+
+TEST(StringTest, AsciiTakesOnlySevenBitBytes) {
+    EXPECT_TRUE(FromBytes("plain \x7F", kCFStringEncodingASCII));
+    EXPECT_FALSE(FromBytes("caf\xC3\xA9", kCFStringEncodingASCII));
+    EXPECT_FALSE(FromBytes("\x80", kCFStringEncodingASCII));
+}
+
+TEST(StringTest, NonAsciiHasNoAsciiForm) {
+    StringRef string = FromBytes("caf\xC3\xA9", kCFStringEncodingUTF8);
+    char buffer[16];
+    EXPECT_FALSE(CFStringGetCString(string.get(), buffer, sizeof buffer, kCFStringEncodingASCII));
+    EXPECT_EQ(CFStringGetCStringPtr(string.get(), kCFStringEncodingASCII), nullptr);
+    EXPECT_TRUE(CFStringGetCString(string.get(), buffer, sizeof buffer, kCFStringEncodingUTF8));
+    EXPECT_STREQ(buffer, "caf\xC3\xA9");
+}
+
+TEST(StringTest, GetCStringNeedsRoomForTheNul) {
+    StringRef string = FromBytes("abc", kCFStringEncodingUTF8);
+    char buffer[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_FALSE(CFStringGetCString(string.get(), buffer, 3, kCFStringEncodingUTF8));
+    EXPECT_TRUE(CFStringGetCString(string.get(), buffer, 4, kCFStringEncodingUTF8));
+    EXPECT_STREQ(buffer, "abc");
+}
+
+TEST(StringTest, UnknownEncodingIsRefused) {
+    EXPECT_FALSE(FromBytes("abc", 0x0100));
+}
+
+// ---- Equality, formatting
+
+TEST(StringTest, EqualTextsAreEqualAndHashAlike) {
+    StringRef made = FromBytes("user.n\xC3\xB6te", kCFStringEncodingUTF8);
+    StringRef formatted = StringRef::adopt(
+        CFStringCreateWithFormat(nullptr, nullptr, "%s.n%ste", "user", "\xC3\xB6"));
+    StringRef other = FromBytes("user.note", kCFStringEncodingUTF8);
+    EXPECT_TRUE(CFEqual(made.get(), formatted.get()));
+    EXPECT_EQ(CFHash(made.get()), CFHash(formatted.get()));
+    EXPECT_FALSE(CFEqual(made.get(), other.get()));
+    EXPECT_EQ(DescriptionOf(made.get()), "user.n\xC3\xB6te");
+}
+
+TEST(StringTest, FormatWritesTheWholeText) {
+    const std::string wide(5000, 'w');
+    StringRef string = StringRef::adopt(
+        CFStringCreateWithFormat(nullptr, nullptr, "%d:%s:%010lx", -7, wide.c_str(), 0xabcUL));
+    EXPECT_EQ(TextOf(string.get()), "-7:" + wide + ":0000000abc");
+    EXPECT_EQ(CFStringGetLength(string.get()), static_cast<CFIndex>(wide.size() + 14));
+}
+
+TEST(StringTest, FormatRefusesIllFormedResult) {
+    EXPECT_EQ(CFStringCreateWithFormat(nullptr, nullptr, "name: %s", "\xED\xA0\x80"), nullptr);
+}
+
+// ---- XACopyUTF8String: names and paths with characters outside ASCII convert in full.
+
+const char *const kPaths[] = {
+    "",
+    "/tmp/plain.txt",
+    "/tmp/caf\xC3\xA9/na\xC3\xAFve.txt",
+    "/srv/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E/\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB",
+    "user.\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
+    "\xEF\xBF\xBF\xF4\x8F\xBF\xBF\xC2\x80",
+};
+
+class CopyUtf8Test : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(CopyUtf8Test, ConvertsInFull) {
+    StringRef string = StringRef::adopt(
+        CFStringCreateWithCString(kCFAllocatorDefault, GetParam(), kCFStringEncodingUTF8));
+    ASSERT_TRUE(string);
+    XAMallocBuffer bytes(XACopyUTF8String(string.get()));
+    ASSERT_TRUE(bytes);
+    EXPECT_STREQ(bytes.get(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Strings, CopyUtf8Test, ::testing::ValuesIn(kPaths));
+
+TEST(StringTest, CopyUtf8OfNullIsNull) {
+    EXPECT_EQ(XACopyUTF8String(nullptr), nullptr);
+}
+
+} // namespace
