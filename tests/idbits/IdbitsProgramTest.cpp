@@ -1,0 +1,164 @@
+// The built program in report mode: saved reports in a fresh folder, the ten output lines,
+// standard error and the exit status, byte for byte.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "IdbitsTestSupport.h"
+
+namespace {
+
+// The ten lines for a serial whose form is given, with the words of that form.
+std::string lines(const std::string &serialLine, const std::string &form) {
+    std::string out = "The Serial Number is " + serialLine + "\nOur version is " + form +
+                      "\nMyIDBits are:\n";
+    for (int k = 0; k < 7; ++k) {
+        unsigned word = static_cast<unsigned char>(form[2 * k]) |
+                        static_cast<unsigned char>(form[2 * k + 1]) << 8;
+        out += std::to_string(k + 1) + "\t\t\t" + std::to_string(word) + "\n";
+    }
+    return out;
+}
+
+const std::string kNotFound = lines("(null)", "00000000000000");
+
+struct ReportRow {
+    const char *name;
+    const char *report;
+    const char *device;
+    std::string out;
+};
+
+const ReportRow kReportRows[] = {
+    // --- The serial and its form
+    {"SerialShorterThan14", "SATA:\n  Disk:\n    Serial Number: abc\n    BSD Name: disk0\n",
+     "disk0",
+     "The Serial Number is abc\nOur version is abc00000000000\nMyIDBits are:\n1\t\t\t25185\n"
+     "2\t\t\t12387\n3\t\t\t12336\n4\t\t\t12336\n5\t\t\t12336\n6\t\t\t12336\n7\t\t\t12336\n"},
+    {"SerialOf14", "SATA:\n  Disk:\n    Serial Number: 0123456789ABCD\n    BSD Name: disk0\n",
+     "disk0", lines("0123456789ABCD", "0123456789ABCD")},
+    {"SerialLongerThan14",
+     "SATA:\n  Disk:\n    Serial Number:         K439T822NS6V-0123\n    BSD Name: disk0\n",
+     "disk0", lines("K439T822NS6V-0123", "K439T822NS6V-0")},
+    {"EmptySerial", "SATA:\n  Disk:\n    Serial Number:\n    BSD Name: disk0\n", "disk0",
+     lines("", "00000000000000")},
+    {"NonAsciiSerial", "SATA:\n  Disk:\n    Serial Number: \xc3\xa9t\xe9\n    BSD Name: d\n",
+     "d", lines("\xc3\xa9t\xe9", "\xc3\xa9t\xe9" "0000000000")},
+    {"CarriageReturnCounts", "SATA:\r\n  Disk:\r\n    Serial Number: ab\r\n    BSD Name: d\r\n",
+     "d", lines("ab\r", "ab\r00000000000")},
+    // --- Which serial
+    {"VolumeFindsDiskSerial",
+     "SATA:\n  Disk:\n    Serial Number: S1\n    BSD Name: disk0\n    Volumes:\n      HD:\n"
+     "        BSD Name: disk0s2\n",
+     "disk0s2", lines("S1", "S1000000000000")},
+    {"SerialNumberBeatsNearerSerial",
+     "SATA:\n  Serial Number: far\n  Disk:\n    Serial: near\n    BSD Name: d\n", "d",
+     lines("far", "far00000000000")},
+    {"SerialWhenNoSerialNumber", "USB:\n  Stick:\n    Serial: 42\n    BSD Name: d\n", "d",
+     lines("42", "42000000000000")},
+    {"DevicePrefixMatchesLongerName",
+     "SATA:\n  A:\n    Serial Number: ten\n    BSD Name: disk10\n  B:\n"
+     "    Serial Number: one\n    BSD Name: disk1\n",
+     "disk1", lines("ten", "ten00000000000")},
+    {"FirstSectionWins",
+     "ATA:\n  A:\n    Serial Number: first\n    BSD Name: d\nSATA:\n  B:\n"
+     "    Serial Number: second\n    BSD Name: d\n",
+     "d", lines("first", "first000000000")},
+    // --- Nothing found
+    {"DeviceMissing", "SATA:\n  Disk:\n    Serial Number: abc\n    BSD Name: disk0\n", "disk9",
+     kNotFound},
+    {"DeviceNameUsedUnchanged", "SATA:\n  Disk:\n    Serial Number: abc\n    BSD Name: disk0\n",
+     "/dev/disk0", kNotFound},
+    {"HitWithoutSerial", "FireWire:\n  Bus:\n    GUID: 0x1\n    BSD Name: disk3\n", "disk3",
+     kNotFound},
+    // The first hit decides even though a later section has a serial for the device.
+    {"FirstHitWithoutSerialStops",
+     "FireWire:\n  Unit:\n    BSD Name: d\nSATA:\n  Disk:\n    Serial Number: x\n"
+     "    BSD Name: d\n",
+     "d", kNotFound},
+    {"IndentedLinesBeforeFirstSectionIgnored",
+     "  Serial Number: hidden\n  BSD Name: d\nSATA:\n  Other: 1\n", "d", kNotFound},
+    {"EmptyReport", "", "d", kNotFound},
+    {"NoEntryLines", "\n\nno colon\n", "d", kNotFound},
+};
+
+class ReportMode : public testing::TestWithParam<ReportRow> {};
+
+TEST_P(ReportMode, PrintsTenLines) {
+    TemporaryFolder folder;
+    std::string path = folder.write("report.txt", GetParam().report);
+    ProgramResult result = RunProgram(IDBITS_BIN, {GetParam().device, path});
+    EXPECT_EQ(result.out, GetParam().out);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, ReportMode, testing::ValuesIn(kReportRows),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// --- Arguments ---------------------------------------------------------------------------
+
+const char kExampleSerial[] = "WD-WCC4E1234567";
+
+std::string examplePath() { return std::string(TEST_SOURCE_DIR) + "/idbits/fixtures/example-report.txt"; }
+
+TEST(ReportArguments, ExampleReportInRepository) {
+    ProgramResult result = RunProgram(IDBITS_BIN, {"sda2", examplePath()});
+    EXPECT_EQ(result.out, lines(kExampleSerial, "WD-WCC4E123456"));
+    EXPECT_EQ(result.status, 0);
+    result = RunProgram(IDBITS_BIN, {"sr0", examplePath()});
+    EXPECT_EQ(result.out, lines("K8GF4RH2208", "K8GF4RH2208000"));
+}
+
+TEST(ReportArguments, FurtherArgumentsIgnored) {
+    ProgramResult result = RunProgram(IDBITS_BIN, {"sda2", examplePath(), "extra", "-", ""});
+    EXPECT_EQ(result.out, lines(kExampleSerial, "WD-WCC4E123456"));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST(ReportArguments, DashReadsStandardInput) {
+    ProgramResult result = RunProgram(IDBITS_BIN, {"sda2", "-"}, ReadWholeFile(examplePath()));
+    EXPECT_EQ(result.out, lines(kExampleSerial, "WD-WCC4E123456"));
+    EXPECT_EQ(result.status, 0);
+}
+
+struct FailureRow {
+    const char *name;
+    std::vector<std::string> arguments; // "@" stands for a fresh temporary folder
+    std::string err;
+};
+
+const FailureRow kFailureRows[] = {
+    {"OneArgument", {"disk0"}, "usage: idbits [device report]\n"},
+    {"MissingReport", {"disk0", "@/missing.txt"}, "idbits: @/missing.txt: No such file or directory\n"},
+    {"ReportIsFolder", {"disk0", "@"}, "idbits: @: Is a directory\n"},
+    {"EmptyReportPath", {"disk0", ""}, "idbits: : No such file or directory\n"},
+};
+
+class ReportFailure : public testing::TestWithParam<FailureRow> {};
+
+std::string replaceFolder(std::string text, const std::string &folder) {
+    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + folder.size())) {
+        text.replace(at, 1, folder);
+    }
+    return text;
+}
+
+TEST_P(ReportFailure, OneLineOnStandardErrorAndStatus1) {
+    TemporaryFolder folder;
+    std::vector<std::string> arguments;
+    for (const std::string &argument : GetParam().arguments) {
+        arguments.push_back(replaceFolder(argument, folder.path()));
+    }
+    ProgramResult result = RunProgram(IDBITS_BIN, arguments);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, replaceFolder(GetParam().err, folder.path()));
+    EXPECT_EQ(result.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, ReportFailure, testing::ValuesIn(kFailureRows),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

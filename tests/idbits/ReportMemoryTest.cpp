@@ -1,0 +1,130 @@
+// Running out of memory while building or searching a tree: whatever cannot be made is left
+// out, and nothing crashes or leaks (the sanitizer build checks the leaks).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "IdbitsSerial.h"
+#include "IdbitsTestSupport.h"
+#include "ReportParse.h"
+#include "ReportSearch.h"
+
+namespace {
+
+// Counts allocations and fails the ones chosen by the test.
+long allocationCount = 0;
+long failFrom = -1; // the first allocation number to fail; -1 fails none
+long failUntil = -1; // one past the last to fail
+
+void *failingAllocate(size_t size) {
+    long number = allocationCount++;
+    if (failFrom >= 0 && number >= failFrom && number < failUntil) {
+        return nullptr;
+    }
+    return malloc(size);
+}
+
+class ShortOfMemory : public testing::Test {
+  protected:
+    void SetUp() override {
+        allocationCount = 0;
+        failFrom = failUntil = -1;
+        ReportSetAllocator(failingAllocate);
+    }
+    void TearDown() override { ReportSetAllocator(nullptr); }
+
+    // Fails allocations first..last-1, counted from now.
+    static void failAllocations(long first, long last) {
+        allocationCount = 0;
+        failFrom = first;
+        failUntil = last;
+    }
+};
+
+// Each line costs three allocations, in this order: the node, its key, its value.
+constexpr long kTreeAllocations = 6; // root and top, each with key and value
+
+TEST_F(ShortOfMemory, NodeThatCannotBeMadeIsLeftOut) {
+    ReportNode *root = ReportCreateTree();
+    ASSERT_NE(root, nullptr);
+    failAllocations(3, 4); // the second line's node
+    char text[] = "A: 1\n  B: 2\n    C: 3\n  D: 4\n";
+    FILE *stream = fmemopen(text, sizeof text - 1, "r");
+    ReportParse(stream, ReportTopNode(root));
+    fclose(stream);
+    // C is placed against A, the current node when B was dropped.
+    EXPECT_EQ(DumpTree(root), "0 [root] [root]\n  0 [top] [top]\n  0 [A] [1]\n    4 [C] [3]\n"
+                              "    2 [D] [4]\n");
+    ReportFreeTree(root);
+}
+
+TEST_F(ShortOfMemory, NodeWithoutKeyNeverMatches) {
+    ReportNode *root = ReportCreateTree();
+    failAllocations(4, 5); // the second line's key
+    char text[] = "S:\n  BSD Name: d0\n  BSD Name: d0s1\n";
+    FILE *stream = fmemopen(text, sizeof text - 1, "r");
+    ReportParse(stream, ReportTopNode(root));
+    fclose(stream);
+    failAllocations(-1, -1);
+    ReportNode *found = nullptr;
+    ASSERT_EQ(ReportFindInSubtree(root, "bsd name", "d0", &found), 1);
+    EXPECT_EQ(DescribeNode(found), "[BSD Name] [d0s1]");
+    ReportFreeTree(root);
+}
+
+TEST_F(ShortOfMemory, FailedLowercaseCopyIsNoMatch) {
+    ReportNode *root = ParseText("S:\n  Serial: x\n  BSD Name: d0\n");
+    ReportNode *start = FindNode(root, "BSD Name", "d0");
+    failAllocations(0, 1000); // every key comparison fails
+    char *copy = nullptr;
+    EXPECT_EQ(ReportCopyNearbyValue(start, "serial", &copy), 0);
+    ReportNode *found = nullptr;
+    EXPECT_EQ(ReportFindInSubtree(root, "bsd name", "d0", &found), 0);
+    failAllocations(1, 2); // the first key matches; the copy of its value fails
+    EXPECT_EQ(ReportCopyNearbyValue(start, "serial", &copy), 0);
+    EXPECT_EQ(copy, nullptr);
+    ReportFreeTree(root);
+}
+
+TEST_F(ShortOfMemory, TreeWithoutItsSyntheticNodesIsNull) {
+    for (long failing = 0; failing < kTreeAllocations; ++failing) {
+        failAllocations(failing, failing + 1);
+        EXPECT_EQ(ReportCreateTree(), nullptr) << "allocation " << failing;
+    }
+    EXPECT_EQ(IdbitsCopySerial(nullptr, "d0"), nullptr);
+}
+
+// Every single failure, and every run of failures to the end, during parse, search and free of
+// a realistic report.
+TEST_F(ShortOfMemory, EveryFailurePointIsSurvived) {
+    std::string report =
+        ReadWholeFile(std::string(TEST_SOURCE_DIR) + "/idbits/fixtures/example-report.txt");
+    ASSERT_FALSE(report.empty());
+    failAllocations(-1, -1);
+    ReportNode *root = ParseText(report);
+    char *serial = IdbitsCopySerial(root, "sda2");
+    ReportFreeTree(root);
+    long total = allocationCount;
+    ASSERT_STREQ(serial, "WD-WCC4E1234567");
+    free(serial);
+
+    for (long failing = 0; failing < total; ++failing) {
+        for (long last : {failing + 1, total + 1}) {
+            failAllocations(failing, last);
+            root = ParseText(report);
+            serial = IdbitsCopySerial(root, "sda2");
+            if (serial != nullptr) {
+                // What is found is a real value of the report, or "*" for a value that could
+                // not be copied, never a damaged text.
+                EXPECT_TRUE(std::string(serial) == "*" ||
+                            report.find(std::string(": ") + serial + "\n") != std::string::npos)
+                    << serial;
+            }
+            free(serial);
+            ReportFreeTree(root);
+        }
+    }
+}
+
+} // namespace
