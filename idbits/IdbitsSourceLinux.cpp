@@ -49,7 +49,8 @@ bool parseRootMount(char *line, RootMount *mount) {
         }
     }
     unescapeField(fields[4]);
-    if (strcmp(fields[4], "/") != 0 || sscanf(fields[2], "%u:%u", &mount->major, &mount->minor) != 2) {
+    if (strcmp(fields[4], "/") != 0 ||
+        sscanf(fields[2], "%u:%u", &mount->major, &mount->minor) != 2) {
         return false;
     }
     mount->source[0] = '\0';

@@ -15,9 +15,13 @@ namespace {
 constexpr int kMaxHolderDepth = 8;
 constexpr size_t kValueBufferSize = 4096;
 
-int visibleEntry(const dirent *entry) { return entry->d_name[0] != '.'; }
+int visibleEntry(const dirent *entry) {
+    return entry->d_name[0] != '.';
+}
 
-int byName(const dirent **a, const dirent **b) { return strcmp((*a)->d_name, (*b)->d_name); }
+int byName(const dirent **a, const dirent **b) {
+    return strcmp((*a)->d_name, (*b)->d_name);
+}
 
 // The entries of a folder, sorted by name (byte order, whatever the locale). Returns the
 // count, 0 when the folder is missing or unreadable; *entries is then null.
@@ -83,7 +87,8 @@ const char *readUnitSerialPage(const char *disk, char *buffer, size_t size) {
     auto *bytes = reinterpret_cast<unsigned char *>(buffer);
     size_t textLength = static_cast<size_t>(bytes[2]) << 8 | bytes[3];
     size_t available = static_cast<size_t>(length) - 4;
-    const char *value = IdbitsTrimValue(buffer + 4, textLength < available ? textLength : available);
+    const char *value =
+        IdbitsTrimValue(buffer + 4, textLength < available ? textLength : available);
     return *value != '\0' ? value : nullptr;
 }
 

@@ -24,7 +24,9 @@ ReportNode *createNamedNode(const char *text) {
 
 } // namespace
 
-void ReportSetAllocator(ReportAllocator allocator) { currentAllocator = allocator; }
+void ReportSetAllocator(ReportAllocator allocator) {
+    currentAllocator = allocator;
+}
 
 void *ReportAllocate(size_t size) {
     return currentAllocator != nullptr ? currentAllocator(size) : malloc(size);
@@ -76,7 +78,9 @@ ReportNode *ReportCreateTree() {
     return root;
 }
 
-ReportNode *ReportTopNode(ReportNode *root) { return root != nullptr ? root->firstChild : nullptr; }
+ReportNode *ReportTopNode(ReportNode *root) {
+    return root != nullptr ? root->firstChild : nullptr;
+}
 
 void ReportAppendChild(ReportNode *parent, ReportNode *child) {
     if (parent->lastChild == nullptr) {
@@ -105,4 +109,6 @@ void ReportFreeSubtree(ReportNode *node) {
     free(node);
 }
 
-void ReportFreeTree(ReportNode *root) { ReportFreeSubtree(root); }
+void ReportFreeTree(ReportNode *root) {
+    ReportFreeSubtree(root);
+}

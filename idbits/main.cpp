@@ -4,4 +4,6 @@
 
 #include "IdbitsMain.h"
 
-int main(int argc, char **argv) { return IdbitsMain(argc, argv, "/", stdout, stderr); }
+int main(int argc, char **argv) {
+    return IdbitsMain(argc, argv, "/", stdout, stderr);
+}

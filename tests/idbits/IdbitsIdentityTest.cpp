@@ -21,14 +21,23 @@ const IdentityRow kIdentityRows[] = {
     {"Empty", "", "00000000000000", {12336, 12336, 12336, 12336, 12336, 12336, 12336}},
     // abc: "ab" is 97 + 256 * 98, "c0" is 99 + 256 * 48.
     {"Shorter", "abc", "abc00000000000", {25185, 12387, 12336, 12336, 12336, 12336, 12336}},
-    {"Exactly14", "ABCDEFGHIJKLMN", "ABCDEFGHIJKLMN",
+    {"Exactly14",
+     "ABCDEFGHIJKLMN",
+     "ABCDEFGHIJKLMN",
      {0x4241, 0x4443, 0x4645, 0x4847, 0x4a49, 0x4c4b, 0x4e4d}},
-    {"Longer", "K439T822NS6V-EXTRA", "K439T822NS6V-E",
+    {"Longer",
+     "K439T822NS6V-EXTRA",
+     "K439T822NS6V-E",
      {0x344b, 0x3933, 0x3854, 0x3232, 0x534e, 0x5636, 0x452d}},
     // Bytes of 0x80 and above count as their unsigned values.
-    {"HighBytes", "\xc3\xa9\xff", "\xc3\xa9\xff" "00000000000",
+    {"HighBytes",
+     "\xc3\xa9\xff",
+     "\xc3\xa9\xff"
+     "00000000000",
      {0xa9c3, 0x30ff, 12336, 12336, 12336, 12336, 12336}},
-    {"TrailingCarriageReturn", "12\r", "12\r00000000000",
+    {"TrailingCarriageReturn",
+     "12\r",
+     "12\r00000000000",
      {0x3231, 0x300d, 12336, 12336, 12336, 12336, 12336}},
 };
 
@@ -58,7 +67,8 @@ std::string printed(const char *serial) {
 
 TEST(IdentityOutput, TenLines) {
     EXPECT_EQ(printed("\xff\xff\xff\xff"), "The Serial Number is \xff\xff\xff\xff\n"
-                                           "Our version is \xff\xff\xff\xff" "0000000000\n"
+                                           "Our version is \xff\xff\xff\xff"
+                                           "0000000000\n"
                                            "MyIDBits are:\n"
                                            "1\t\t\t65535\n2\t\t\t65535\n3\t\t\t12336\n"
                                            "4\t\t\t12336\n5\t\t\t12336\n6\t\t\t12336\n"

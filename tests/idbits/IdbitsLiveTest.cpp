@@ -113,8 +113,7 @@ struct LiveRow {
 const LiveRow kLiveRows[] = {
     {"WholeDisk", "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n", "vda", "78663418651947"},
     {"Partition", "28 1 8:2 / / rw - ext4 /dev/sda2 rw\n", "sda2", "WD-123"},
-    {"NvmePartition", "28 1 259:2 / / rw - xfs /dev/nvme0n1p2 rw\n", "nvme0n1p2",
-     "S4EWNX0N123456"},
+    {"NvmePartition", "28 1 259:2 / / rw - xfs /dev/nvme0n1p2 rw\n", "nvme0n1p2", "S4EWNX0N123456"},
     {"DiskWithoutSerial", "28 1 8:17 / / rw - ext4 /dev/sdb1 rw\n", "sdb1", "(null)"},
     {"LogicalVolumeOnPartition", "28 1 253:0 / / rw - ext4 /dev/mapper/vg-root rw\n", "dm-0",
      "WD-123"},

@@ -11,8 +11,8 @@ namespace {
 
 // The ten lines for a serial whose form is given, with the words of that form.
 std::string lines(const std::string &serialLine, const std::string &form) {
-    std::string out = "The Serial Number is " + serialLine + "\nOur version is " + form +
-                      "\nMyIDBits are:\n";
+    std::string out =
+        "The Serial Number is " + serialLine + "\nOur version is " + form + "\nMyIDBits are:\n";
     for (int k = 0; k < 7; ++k) {
         unsigned word = static_cast<unsigned char>(form[2 * k]) |
                         static_cast<unsigned char>(form[2 * k + 1]) << 8;
@@ -39,12 +39,13 @@ const ReportRow kReportRows[] = {
     {"SerialOf14", "SATA:\n  Disk:\n    Serial Number: 0123456789ABCD\n    BSD Name: disk0\n",
      "disk0", lines("0123456789ABCD", "0123456789ABCD")},
     {"SerialLongerThan14",
-     "SATA:\n  Disk:\n    Serial Number:         K439T822NS6V-0123\n    BSD Name: disk0\n",
-     "disk0", lines("K439T822NS6V-0123", "K439T822NS6V-0")},
+     "SATA:\n  Disk:\n    Serial Number:         K439T822NS6V-0123\n    BSD Name: disk0\n", "disk0",
+     lines("K439T822NS6V-0123", "K439T822NS6V-0")},
     {"EmptySerial", "SATA:\n  Disk:\n    Serial Number:\n    BSD Name: disk0\n", "disk0",
      lines("", "00000000000000")},
-    {"NonAsciiSerial", "SATA:\n  Disk:\n    Serial Number: \xc3\xa9t\xe9\n    BSD Name: d\n",
-     "d", lines("\xc3\xa9t\xe9", "\xc3\xa9t\xe9" "0000000000")},
+    {"NonAsciiSerial", "SATA:\n  Disk:\n    Serial Number: \xc3\xa9t\xe9\n    BSD Name: d\n", "d",
+     lines("\xc3\xa9t\xe9", "\xc3\xa9t\xe9"
+                            "0000000000")},
     {"CarriageReturnCounts", "SATA:\r\n  Disk:\r\n    Serial Number: ab\r\n    BSD Name: d\r\n",
      "d", lines("ab\r", "ab\r00000000000")},
     // --- Which serial
@@ -101,7 +102,9 @@ INSTANTIATE_TEST_SUITE_P(Reports, ReportMode, testing::ValuesIn(kReportRows),
 
 const char kExampleSerial[] = "WD-WCC4E1234567";
 
-std::string examplePath() { return std::string(TEST_SOURCE_DIR) + "/idbits/fixtures/example-report.txt"; }
+std::string examplePath() {
+    return std::string(TEST_SOURCE_DIR) + "/idbits/fixtures/example-report.txt";
+}
 
 TEST(ReportArguments, ExampleReportInRepository) {
     ProgramResult result = RunProgram(IDBITS_BIN, {"sda2", examplePath()});
@@ -132,7 +135,9 @@ struct FailureRow {
 
 const FailureRow kFailureRows[] = {
     {"OneArgument", {"disk0"}, "usage: idbits [device report]\n"},
-    {"MissingReport", {"disk0", "@/missing.txt"}, "idbits: @/missing.txt: No such file or directory\n"},
+    {"MissingReport",
+     {"disk0", "@/missing.txt"},
+     "idbits: @/missing.txt: No such file or directory\n"},
     {"ReportIsFolder", {"disk0", "@"}, "idbits: @: Is a directory\n"},
     {"EmptyReportPath", {"disk0", ""}, "idbits: : No such file or directory\n"},
 };
@@ -140,7 +145,8 @@ const FailureRow kFailureRows[] = {
 class ReportFailure : public testing::TestWithParam<FailureRow> {};
 
 std::string replaceFolder(std::string text, const std::string &folder) {
-    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + folder.size())) {
+    for (size_t at = text.find('@'); at != std::string::npos;
+         at = text.find('@', at + folder.size())) {
         text.replace(at, 1, folder);
     }
     return text;

@@ -14,7 +14,7 @@ namespace {
 
 // Counts allocations and fails the ones chosen by the test.
 long allocationCount = 0;
-long failFrom = -1; // the first allocation number to fail; -1 fails none
+long failFrom = -1;  // the first allocation number to fail; -1 fails none
 long failUntil = -1; // one past the last to fail
 
 void *failingAllocate(size_t size) {

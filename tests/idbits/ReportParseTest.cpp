@@ -40,7 +40,9 @@ TEST_P(EntryLine, IsEntryWhenAColonFollowsTheIndent) {
 INSTANTIATE_TEST_SUITE_P(Lines, EntryLine, testing::ValuesIn(kEntryRows),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(EntryLine, NullLineIsNoEntry) { EXPECT_FALSE(ReportLineIsEntry(nullptr)); }
+TEST(EntryLine, NullLineIsNoEntry) {
+    EXPECT_FALSE(ReportLineIsEntry(nullptr));
+}
 
 // --- Lower-casing ------------------------------------------------------------------------
 
@@ -94,8 +96,7 @@ const ShapeRow kShapeRows[] = {
      "0 [root] [root]\n  0 [top] [top]\n  0 [Time] [12:30:45]\n"},
     {"SpaceBeforeColonStaysInKey", "Key : v\n",
      "0 [root] [root]\n  0 [top] [top]\n  0 [Key ] [v]\n"},
-    {"EndsAtColonGivesEmptyValue", "Key:\n",
-     "0 [root] [root]\n  0 [top] [top]\n  0 [Key] []\n"},
+    {"EndsAtColonGivesEmptyValue", "Key:\n", "0 [root] [root]\n  0 [top] [top]\n  0 [Key] []\n"},
     {"ColonFirstGivesEmptyKey", "A:\n   : v\n",
      "0 [root] [root]\n  0 [top] [top]\n  0 [A] []\n    3 [] [v]\n"},
     // All whitespace after the colon goes, none at the end of the line.
