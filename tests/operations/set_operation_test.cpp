@@ -1,0 +1,256 @@
+// The set operation: its three option parsers under the parser contract, and what its perform
+// call-back writes through a real descriptor.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/XACliCase.h"
+#include "engine/XARegisterClasses.h"
+#include "operations/XASetOperation.h"
+#include "runtime/CFAllocator.h"
+#include "runtime/CFRef.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+void RegisterClassesOnce() {
+    if (XASetOperationTypeID == _kCFRuntimeNotATypeID) {
+        XARegisterClasses();
+    }
+}
+
+CFRef<CFStringRef> PathString(const std::string &path) {
+    return CFRef<CFStringRef>::adopt(
+        CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), kCFStringEncodingUTF8));
+}
+
+// ---- The parsers: result, operations appended, and standard error
+
+typedef int (*Parser)(XAJobRef job, int count, const char *const arguments[]);
+
+struct ParseCase {
+    const char *name;
+    Parser parser;
+    std::vector<std::string> arguments; // "$D" stands for the fixture's folder
+    int result;
+    CFIndex appended;
+    std::string err; // "$D" likewise, and "$W" for the working directory
+};
+
+void PrintTo(const ParseCase &row, std::ostream *os) { *os << row.name; }
+
+const std::string kKey128(128, 'k');
+const std::string kKey129(129, 'k');
+
+const ParseCase kParseCases[] = {
+    // Only the whole option text, case counting, is the parser's.
+    {"SetPrefixIsNotTheOption", XAJobParseSetOption, {"--set=k", "v", "f"}, 0, 0, ""},
+    {"SetCaseCounts", XAJobParseSetOption, {"-S", "k", "v"}, 0, 0, ""},
+    {"SetDataIsNotSet", XAJobParseSetOption, {"-sd", "k", "v"}, 0, 0, ""},
+    {"SetDataPrefix", XAJobParseSetDataOption, {"--set-data=k", "v", "f"}, 0, 0, ""},
+    {"CopyAbbreviated", XAJobParseCopyOption, {"--cop", "k", "v"}, 0, 0, ""},
+    // Too few arguments: -1 and nothing made.
+    {"SetAlone", XAJobParseSetOption, {"-s"}, -1, 0, ""},
+    {"SetWithKeyOnly", XAJobParseSetOption, {"--set", "k"}, -1, 0, ""},
+    {"SetDataWithKeyOnly", XAJobParseSetDataOption, {"-sd", "k"}, -1, 0, ""},
+    {"CopyWithKeyOnly", XAJobParseCopyOption, {"--copy", "k"}, -1, 0, ""},
+    // Three arguments taken, whatever follows.
+    {"SetTakesThree", XAJobParseSetOption, {"-s", "k", "v", "more"}, 3, 1, ""},
+    {"SetEmptyValue", XAJobParseSetOption, {"--set", "k", ""}, 3, 1, ""},
+    {"SetInvalidUTF8KeyStillMakesAnOperation", XAJobParseSetOption, {"-s", "\xff", "v"}, 3, 1,
+     ""},
+    // The key-length check of "--set", on the key as typed.
+    {"SetKey128Passes", XAJobParseSetOption, {"-s", kKey128, "v"}, 3, 1, ""},
+    {"SetKey129Refused",
+     XAJobParseSetOption,
+     {"-s", kKey129, "v"},
+     3,
+     0,
+     "Error: Attribute Key Too Long!\ninvalid key:\t[" + kKey129 + "]\nlength:\t[129 characters]\n"},
+    {"SetQualifiedKeyCountedAsTyped",
+     XAJobParseSetOption,
+     {"-s", "user." + std::string(124, 'k'), "v"},
+     3,
+     0,
+     "Error: Attribute Key Too Long!\ninvalid key:\t[user." + std::string(124, 'k') +
+         "]\nlength:\t[129 characters]\n"},
+    // "--set-data": a value file read while parsing, or a reason on standard error.
+    {"SetDataReads", XAJobParseSetDataOption, {"--set-data", "k", "$D/value"}, 3, 1, ""},
+    {"SetDataKeyLengthNotChecked", XAJobParseSetDataOption, {"-sd", kKey129, "$D/value"}, 3, 1,
+     ""},
+    {"SetDataTooLarge", XAJobParseSetDataOption, {"-sd", "k", "$D/large"}, 3, 0,
+     "xattr: $D/large: user.k: larger than 4096 bytes\n"},
+    // A path that names nothing is joined to the working directory $W, as typed.
+    {"SetDataMissing", XAJobParseSetDataOption, {"-sd", "k", "$D/missing"}, 3, 0,
+     "xattr: $W/$D/missing: user.k: No such file or directory\n"},
+    {"SetDataEmptyPath", XAJobParseSetDataOption, {"-sd", "k", ""}, 3, 0,
+     "xattr: : user.k: empty path\n"},
+    // "--copy": the source's value for the key, taken in the user namespace.
+    {"CopyReads", XAJobParseCopyOption, {"-c", "k", "$D/value"}, 3, 1, ""},
+    {"CopyQualifiedKey", XAJobParseCopyOption, {"--copy", "user.k", "$D/value"}, 3, 1, ""},
+    {"CopyMissingKey", XAJobParseCopyOption, {"-c", "other", "$D/value"}, 3, 0,
+     "xattr: $D/value: user.other: no such attribute\n"},
+    {"CopyMissingSource", XAJobParseCopyOption, {"-c", "k", "$D/missing"}, 3, 0,
+     "xattr: $W/$D/missing: user.k: No such file or directory\n"},
+    {"CopyEmptyPath", XAJobParseCopyOption, {"-c", "k", ""}, 3, 0,
+     "xattr: : user.k: empty path\n"},
+};
+
+class Parse : public testing::TestWithParam<ParseCase> {
+  protected:
+    void SetUp() override {
+        RegisterClassesOnce();
+        ASSERT_TRUE(dir_.ok());
+        XA_SKIP_WITHOUT_USER_XATTRS(dir_.path());
+        std::string value = dir_.file("value", "v");
+        ASSERT_TRUE(xatest::SetXattr(value, "user.k", "copied"));
+        dir_.file("large", std::string(4097, 'x'));
+    }
+    xatest::TempDir dir_;
+};
+
+TEST_P(Parse, Contract) {
+    const ParseCase &row = GetParam();
+    auto job = CFRef<XAJobRef>::adopt(XAJobCreate(kCFAllocatorDefault));
+    ASSERT_TRUE(job);
+    std::vector<std::string> words;
+    for (const auto &argument : row.arguments) {
+        words.push_back(xatest::Expand(argument, dir_.path()));
+    }
+    std::vector<const char *> arguments;
+    for (const auto &word : words) {
+        arguments.push_back(word.c_str());
+    }
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    int result = row.parser(job.get(), static_cast<int>(arguments.size()), arguments.data());
+    testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, row.result);
+    EXPECT_EQ(CFArrayGetCount(XAJobGetOperations(job.get())), row.appended);
+    std::string expected = xatest::Expand(row.err, dir_.path());
+    for (size_t at = expected.find("$W"); at != std::string::npos; at = expected.find("$W")) {
+        expected.replace(at, 2, std::filesystem::current_path().string());
+    }
+    EXPECT_EQ(err, expected);
+    EXPECT_EQ(XAJobGetListOperation(job.get()), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(SetOptions, Parse, testing::ValuesIn(kParseCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- Performing on a real file
+
+class Perform : public testing::Test {
+  protected:
+    void SetUp() override {
+        RegisterClassesOnce();
+        ASSERT_TRUE(dir_.ok());
+        XA_SKIP_WITHOUT_USER_XATTRS(dir_.path());
+        file_ = dir_.file("target");
+        path_ = PathString(file_);
+        descriptor_ = open(file_.c_str(), O_RDONLY);
+        ASSERT_GE(descriptor_, 0);
+    }
+    void TearDown() override {
+        if (descriptor_ >= 0) {
+            close(descriptor_);
+        }
+    }
+    // Performs operation (an owned reference) on the target; returns standard error.
+    std::string PerformOn(XASetOperationRef created) {
+        auto operation = CFRef<XASetOperationRef>::adopt(created);
+        EXPECT_TRUE(operation);
+        if (!operation) {
+            return "";
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(XAOperationPerform(operation.get(), descriptor_, path_.get()));
+        return testing::internal::GetCapturedStderr();
+    }
+    std::optional<std::string> Value(const std::string &name) {
+        return xatest::GetXattr(file_, name);
+    }
+
+    xatest::TempDir dir_;
+    std::string file_;
+    CFRef<CFStringRef> path_;
+    int descriptor_ = -1;
+};
+
+TEST_F(Perform, ValueWrittenWithoutTerminator) {
+    EXPECT_EQ(PerformOn(XASetOperationCreateWithValue(kCFAllocatorDefault, "note", "abc")), "");
+    EXPECT_EQ(Value("user.note"), "abc");
+}
+
+TEST_F(Perform, ReplacesTheWholeValue) {
+    ASSERT_TRUE(xatest::SetXattr(file_, "user.note", "abcdef"));
+    EXPECT_EQ(PerformOn(XASetOperationCreateWithValue(kCFAllocatorDefault, "user.note", "x")), "");
+    EXPECT_EQ(Value("user.note"), "x");
+}
+
+TEST_F(Perform, EmptyValueMakesTheAttribute) {
+    EXPECT_EQ(PerformOn(XASetOperationCreateWithValue(kCFAllocatorDefault, "e", "")), "");
+    EXPECT_EQ(Value("user.e"), "");
+}
+
+TEST_F(Perform, RefusedWriteIsReportedAndKeepsTheOldValue) {
+    ASSERT_TRUE(xatest::SetXattr(file_, "user.big", "old"));
+    // No Linux filesystem takes a value above 64 KiB.
+    std::string huge(65537, 'x');
+    EXPECT_EQ(PerformOn(XASetOperationCreateWithValue(kCFAllocatorDefault, "big", huge.c_str())),
+              "xattr: " + file_ + ": user.big: Argument list too long\n");
+    EXPECT_EQ(Value("user.big"), "old");
+}
+
+TEST_F(Perform, InvalidUTF8KeyWritesNothing) {
+    EXPECT_EQ(PerformOn(XASetOperationCreateWithValue(kCFAllocatorDefault, "\xff", "v")),
+              "xattr: " + file_ + ": key is not valid UTF-8\n");
+    EXPECT_EQ(xatest::UserXattrNames(file_), std::vector<std::string>{});
+}
+
+// The value of "--set-data" is fixed when the operation is made, not when it runs.
+TEST_F(Perform, ContentsReadAtCreation) {
+    std::string source = dir_.file("source", "first\0"s);
+    auto operation = CFRef<XASetOperationRef>::adopt(XASetOperationCreateWithContentsOfPath(
+        kCFAllocatorDefault, "note", PathString(source).get()));
+    ASSERT_TRUE(operation);
+    dir_.file("source", "second");
+    EXPECT_EQ(PerformOn(operation.leak()), "");
+    EXPECT_EQ(Value("user.note"), "first\0"s);
+}
+
+// The value of "--copy" likewise, and the source itself is left alone.
+TEST_F(Perform, CopyReadAtCreation) {
+    std::string source = dir_.file("source", "contents");
+    ASSERT_TRUE(xatest::SetXattr(source, "user.note", "\xff\0old"s));
+    auto operation = CFRef<XASetOperationRef>::adopt(XASetOperationCreateWithCopyFromPath(
+        kCFAllocatorDefault, "note", PathString(source).get()));
+    ASSERT_TRUE(operation);
+    ASSERT_TRUE(xatest::SetXattr(source, "user.note", "new"));
+    EXPECT_EQ(PerformOn(operation.leak()), "");
+    EXPECT_EQ(Value("user.note"), "\xff\0old"s);
+    EXPECT_EQ(xatest::GetXattr(source, "user.note"), "new");
+    EXPECT_EQ(xatest::UserXattrNames(source), std::vector<std::string>{"user.note"});
+}
+
+TEST_F(Perform, CopyOfAnEmptyValueMakesNoOperation) {
+    std::string source = dir_.file("source");
+    ASSERT_TRUE(xatest::SetXattr(source, "user.note", ""));
+    testing::internal::CaptureStderr();
+    XASetOperationRef operation = XASetOperationCreateWithCopyFromPath(
+        kCFAllocatorDefault, "note", PathString(source).get());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "xattr: " + source + ": user.note: empty value\n");
+    EXPECT_EQ(operation, nullptr);
+}
+
+} // namespace
