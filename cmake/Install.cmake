@@ -17,7 +17,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/completion/xattr.bash
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME xattr-tools)
 set(CPACK_PACKAGE_VENDOR "xattr_tools developers")
-set(CPACK_PACKAGE_CONTACT "xattr_tools developers <xattr-tools@localhost>")
+set(CPACK_PACKAGE_CONTACT "xattr_tools developers <maintainers@xattr-tools.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "extended-attribute tool and root-disk identity report")
 set(CPACK_PACKAGE_DESCRIPTION
