@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 
 #include "RuntimeTestSupport.h"
 #include "XATestObject.h"
@@ -20,6 +21,11 @@ struct FailureRow {
     // Makes the thing and gives it up again; true when it was made.
     bool (*attempt)();
 };
+
+// Failures name the row, not its bytes.
+void PrintTo(const FailureRow &row, std::ostream *out) {
+    *out << row.name;
+}
 
 bool Released(CFTypeRef cf) {
     if (cf == nullptr) {

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <regex>
+#include <ostream>
 
 #include "RuntimeTestSupport.h"
 #include "runtime/CFAllocator.h"
@@ -68,6 +68,11 @@ struct DataDescriptionRow {
     std::string bytes;
     const char *tail; // what follows the addresses
 };
+
+// Failures name the row, not its bytes.
+void PrintTo(const DataDescriptionRow &row, std::ostream *out) {
+    *out << row.name;
+}
 
 const DataDescriptionRow kDataDescriptionRows[] = {
     {"Empty", "", "{length = 0, capacity = 0, bytes = 0x}"},

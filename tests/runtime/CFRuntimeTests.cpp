@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <utility>
 
 #include "RuntimeTestSupport.h"
@@ -31,6 +32,11 @@ struct LifecycleRow {
     // Gets the instance's one reference and must give it up, through whatever path it tests.
     std::function<void(XATestObjectRef)> scenario;
 };
+
+// Failures name the row, not its bytes.
+void PrintTo(const LifecycleRow &row, std::ostream *out) {
+    *out << row.name;
+}
 
 const LifecycleRow kLifecycleRows[] = {
     {"ReleaseOnce", [](XATestObjectRef object) { CFRelease(object); }},
@@ -220,6 +226,11 @@ struct DescribedClass {
     XATestObjectRef (*create)(CFAllocatorRef);
     const CFTypeID *typeID;
 };
+
+// Failures name the row, not its bytes.
+void PrintTo(const DescribedClass &row, std::ostream *out) {
+    *out << row.name;
+}
 
 const DescribedClass kDescribedClasses[] = {
     {"XATestObject", XATestObjectCreate, &XATestObjectTypeID},

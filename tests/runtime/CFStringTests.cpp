@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "RuntimeTestSupport.h"
@@ -27,6 +28,11 @@ struct Utf8Row {
     std::string bytes;
     CFIndex utf16Length;
 };
+
+// Failures name the row, not its bytes.
+void PrintTo(const Utf8Row &row, std::ostream *out) {
+    *out << row.name;
+}
 
 const Utf8Row kUtf8Rows[] = {
     // Well-formed.
@@ -163,27 +169,40 @@ TEST(StringTest, FormatRefusesIllFormedResult) {
 
 // ---- XACopyUTF8String: names and paths with characters outside ASCII convert in full.
 
-const char *const kPaths[] = {
-    "",
-    "/tmp/plain.txt",
-    "/tmp/caf\xC3\xA9/na\xC3\xAFve.txt",
-    "/srv/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E/\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB",
-    "user.\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
-    "\xEF\xBF\xBF\xF4\x8F\xBF\xBF\xC2\x80",
+struct PathRow {
+    const char *name;
+    const char *path;
 };
 
-class CopyUtf8Test : public ::testing::TestWithParam<const char *> {};
+// Failures name the row, not its bytes.
+void PrintTo(const PathRow &row, std::ostream *out) {
+    *out << row.name;
+}
+
+const PathRow kPaths[] = {
+    {"Empty", ""},
+    {"Ascii", "/tmp/plain.txt"},
+    {"Latin", "/tmp/caf\xC3\xA9/na\xC3\xAFve.txt"},
+    {"Japanese", "/srv/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E/\xE3\x83\x95\xE3\x82\xA1"},
+    // Three bytes for every unit: the buffer is filled to its last byte.
+    {"OnlyThreeByteCharacters", "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"},
+    {"AstralName", "user.\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"},
+    {"Boundaries", "\xEF\xBF\xBF\xF4\x8F\xBF\xBF\xC2\x80"},
+};
+
+class CopyUtf8Test : public ::testing::TestWithParam<PathRow> {};
 
 TEST_P(CopyUtf8Test, ConvertsInFull) {
     StringRef string = StringRef::adopt(
-        CFStringCreateWithCString(kCFAllocatorDefault, GetParam(), kCFStringEncodingUTF8));
+        CFStringCreateWithCString(kCFAllocatorDefault, GetParam().path, kCFStringEncodingUTF8));
     ASSERT_TRUE(string);
     XAMallocBuffer bytes(XACopyUTF8String(string.get()));
     ASSERT_TRUE(bytes);
-    EXPECT_STREQ(bytes.get(), GetParam());
+    EXPECT_STREQ(bytes.get(), GetParam().path);
 }
 
-INSTANTIATE_TEST_SUITE_P(Strings, CopyUtf8Test, ::testing::ValuesIn(kPaths));
+INSTANTIATE_TEST_SUITE_P(Strings, CopyUtf8Test, ::testing::ValuesIn(kPaths),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(StringTest, CopyUtf8OfNullIsNull) {
     EXPECT_EQ(XACopyUTF8String(nullptr), nullptr);
