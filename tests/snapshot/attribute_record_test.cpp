@@ -1,0 +1,216 @@
+// Attribute records: the setters' reference handling and the load of one attribute from a real
+// file, with its value as text or as the data object's description.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ostream>
+#include <string>
+
+#include "cli/XACliHarness.h"
+#include "engine/XARegisterClasses.h"
+#include "runtime/CFAllocator.h"
+#include "runtime/CFRef.h"
+#include "snapshot/XAAttribute.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+void RegisterClassesOnce() {
+    if (XAAttributeTypeID == _kCFRuntimeNotATypeID) {
+        XARegisterClasses();
+    }
+}
+
+CFRef<CFStringRef> Text(const char *text) {
+    return CFRef<CFStringRef>::adopt(
+        CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingUTF8));
+}
+
+std::string Bytes(CFDataRef data) {
+    return std::string(reinterpret_cast<const char *>(CFDataGetBytePtr(data)),
+                       static_cast<size_t>(CFDataGetLength(data)));
+}
+
+std::string Utf8(CFStringRef string) { return CFStringGetCStringPtr(string, kCFStringEncodingUTF8); }
+
+class Record : public testing::Test {
+  protected:
+    void SetUp() override {
+        RegisterClassesOnce();
+        record_ = CFRef<XAAttributeRef>::adopt(XAAttributeCreate(kCFAllocatorDefault));
+        ASSERT_TRUE(record_);
+    }
+    CFRef<XAAttributeRef> record_;
+};
+
+TEST_F(Record, NewRecordIsEmpty) {
+    EXPECT_EQ(XAAttributeGetName(record_.get()), nullptr);
+    EXPECT_EQ(XAAttributeGetValue(record_.get()), nullptr);
+    EXPECT_EQ(XAAttributeGetData(record_.get()), nullptr);
+}
+
+TEST_F(Record, SettersHoldOneReferenceAndStoringTheSameObjectIsSafe) {
+    auto name = Text("user.a");
+    auto value = Text("v");
+    auto data = CFRef<CFDataRef>::adopt(
+        CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const uint8_t *>("v"), 1));
+    XAAttributeSetName(record_.get(), name.get());
+    XAAttributeSetName(record_.get(), name.get());
+    XAAttributeSetValue(record_.get(), value.get());
+    XAAttributeSetData(record_.get(), data.get());
+    XAAttributeSetData(record_.get(), data.get());
+    EXPECT_EQ(CFGetRetainCount(name.get()), 2);
+    EXPECT_EQ(CFGetRetainCount(value.get()), 2);
+    EXPECT_EQ(CFGetRetainCount(data.get()), 2);
+    EXPECT_EQ(Utf8(XAAttributeGetName(record_.get())), "user.a");
+
+    auto other = Text("user.b");
+    XAAttributeSetName(record_.get(), other.get());
+    EXPECT_EQ(CFGetRetainCount(name.get()), 1);
+    XAAttributeSetValue(record_.get(), nullptr);
+    EXPECT_EQ(CFGetRetainCount(value.get()), 1);
+    EXPECT_EQ(XAAttributeGetValue(record_.get()), nullptr);
+
+    // Releasing the record gives up what it still holds.
+    record_.reset();
+    EXPECT_EQ(CFGetRetainCount(other.get()), 1);
+    EXPECT_EQ(CFGetRetainCount(data.get()), 1);
+}
+
+TEST_F(Record, ClearEmptiesEveryField) {
+    auto name = Text("user.a");
+    XAAttributeSetName(record_.get(), name.get());
+    XAAttributeSetValue(record_.get(), name.get());
+    XAAttributeClear(record_.get());
+    EXPECT_EQ(XAAttributeGetName(record_.get()), nullptr);
+    EXPECT_EQ(XAAttributeGetValue(record_.get()), nullptr);
+    EXPECT_EQ(CFGetRetainCount(name.get()), 1);
+}
+
+// ---- Loading from a real file
+
+constexpr const char *kDescription = "<the data object's description>";
+
+struct LoadCase {
+    const char *name;
+    std::string attribute;
+    std::string value;
+    bool loads;
+    const char *text; // the value text; kDescription for the data object's description
+    bool nameIsUTF8 = true;
+};
+
+void PrintTo(const LoadCase &row, std::ostream *os) { *os << row.name; }
+
+const LoadCase kLoadCases[] = {
+    {"Text", "user.a", "hello", true, "hello"},
+    {"MultibyteText", "user.a", "caf\xc3\xa9", true, "caf\xc3\xa9"},
+    {"ControlCharacters", "user.a", "a\tb\n", true, "a\tb\n"},
+    {"ByteFFIsDescribed", "user.a", "ab\xff", true, kDescription},
+    {"ByteC0IsDescribed", "user.a", "\xc0\x80", true, kDescription},
+    // Passes the byte test but decodes neither as UTF-8 nor as ASCII.
+    {"TruncatedSequence", "user.a", "abc\xe2", false, nullptr},
+    {"StrayContinuationByte", "user.a", "a\x80", false, nullptr},
+    {"EmptyValue", "user.a", "", false, nullptr},
+    {"NameNotUTF8", "user.\xff", "v", true, "v", false},
+};
+
+class Load : public testing::TestWithParam<LoadCase> {
+  protected:
+    void SetUp() override {
+        RegisterClassesOnce();
+        ASSERT_TRUE(dir_.ok());
+        XA_SKIP_WITHOUT_USER_XATTRS(dir_.path());
+        file_ = dir_.file("f");
+        record_ = CFRef<XAAttributeRef>::adopt(XAAttributeCreate(kCFAllocatorDefault));
+        ASSERT_TRUE(record_);
+    }
+    void TearDown() override {
+        if (descriptor_ >= 0) {
+            close(descriptor_);
+        }
+    }
+    int Open() {
+        descriptor_ = open(file_.c_str(), O_RDONLY);
+        return descriptor_;
+    }
+    xatest::TempDir dir_;
+    std::string file_;
+    CFRef<XAAttributeRef> record_;
+    int descriptor_ = -1;
+};
+
+TEST_P(Load, Record) {
+    const LoadCase &row = GetParam();
+    ASSERT_TRUE(xatest::SetXattr(file_, row.attribute, row.value));
+    ASSERT_GE(Open(), 0);
+    // What the record held before: a load that fails keeps it.
+    auto earlier = Text("earlier");
+    XAAttributeSetName(record_.get(), earlier.get());
+    XAAttributeSetValue(record_.get(), earlier.get());
+
+    Boolean loaded = XAAttributeLoad(record_.get(), descriptor_, row.attribute.c_str());
+    ASSERT_EQ(loaded, row.loads);
+    if (!row.loads) {
+        EXPECT_EQ(XAAttributeGetName(record_.get()), earlier.get());
+        EXPECT_EQ(XAAttributeGetValue(record_.get()), earlier.get());
+        EXPECT_EQ(XAAttributeGetData(record_.get()), nullptr);
+        EXPECT_EQ(CFGetRetainCount(earlier.get()), 3);
+        return;
+    }
+    CFDataRef data = XAAttributeGetData(record_.get());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(Bytes(data), row.value);
+    if (row.nameIsUTF8) {
+        ASSERT_NE(XAAttributeGetName(record_.get()), nullptr);
+        EXPECT_EQ(Utf8(XAAttributeGetName(record_.get())), row.attribute);
+    } else {
+        EXPECT_EQ(XAAttributeGetName(record_.get()), nullptr);
+    }
+    ASSERT_NE(XAAttributeGetValue(record_.get()), nullptr);
+    std::string expected = row.text;
+    if (row.text == kDescription) {
+        auto description = CFRef<CFStringRef>::adopt(CFCopyDescription(data));
+        expected = Utf8(description.get());
+    }
+    EXPECT_EQ(Utf8(XAAttributeGetValue(record_.get())), expected);
+    // The fields hold the only references: the load kept none of its own.
+    EXPECT_EQ(CFGetRetainCount(data), 1);
+    EXPECT_EQ(CFGetRetainCount(XAAttributeGetValue(record_.get())), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Attribute, Load, testing::ValuesIn(kLoadCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Load, MissingAttributeDoesNotLoad) {
+    ASSERT_GE(Open(), 0);
+    EXPECT_FALSE(XAAttributeLoad(record_.get(), descriptor_, "user.missing"));
+    EXPECT_EQ(XAAttributeGetData(record_.get()), nullptr);
+}
+
+TEST_F(Load, NulBytesStayInTheText) {
+    ASSERT_TRUE(xatest::SetXattr(file_, "user.a", "a\0b"s));
+    ASSERT_GE(Open(), 0);
+    ASSERT_TRUE(XAAttributeLoad(record_.get(), descriptor_, "user.a"));
+    EXPECT_EQ(CFStringGetLength(XAAttributeGetValue(record_.get())), 3);
+    EXPECT_EQ(CFDataGetLength(XAAttributeGetData(record_.get())), 3);
+}
+
+// A second load replaces the first one's objects and releases them.
+TEST_F(Load, ReloadReplacesTheFields) {
+    ASSERT_TRUE(xatest::SetXattr(file_, "user.a", "one"));
+    ASSERT_TRUE(xatest::SetXattr(file_, "user.b", "two"));
+    ASSERT_GE(Open(), 0);
+    ASSERT_TRUE(XAAttributeLoad(record_.get(), descriptor_, "user.a"));
+    auto first = CFRef<CFDataRef>::retain(XAAttributeGetData(record_.get()));
+    ASSERT_TRUE(XAAttributeLoad(record_.get(), descriptor_, "user.b"));
+    EXPECT_EQ(CFGetRetainCount(first.get()), 1);
+    EXPECT_EQ(Utf8(XAAttributeGetName(record_.get())), "user.b");
+    EXPECT_EQ(Utf8(XAAttributeGetValue(record_.get())), "two");
+}
+
+} // namespace
