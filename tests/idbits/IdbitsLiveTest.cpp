@@ -25,7 +25,6 @@ namespace fs = std::filesystem;
 // - sdb, with an empty serial file and nothing else, and one partition.
 void makeFakeSystem(const TemporaryFolder &root) {
     root.write("sys/block/vda/serial", "78663418651947\n");
-    root.write("sys/block/vda/dev", "254:0\n");
 
     root.write("sys/block/sda/device/model", "WDC WD10EZEX    \n");
     root.write("sys/block/sda/device/vpd_pg80", std::string("\0\x80\0\x0a  WD-123  ", 14) + "junk");
