@@ -40,7 +40,7 @@ TEST_F(Classes, AllEightRegisteredWithDistinctIDs) {
                       XARemoveOperationTypeID, XASetOperationTypeID, XAGetOperationTypeID,
                       XAListOperationTypeID, XAOperationTypeID};
     for (size_t i = 0; i < std::size(ids); ++i) {
-        EXPECT_NE(ids[i], _kCFRuntimeNotATypeID) << i;
+        EXPECT_NE(ids[i], kCFRuntimeNotATypeID) << i;
         for (size_t j = 0; j < i; ++j) {
             EXPECT_NE(ids[i], ids[j]);
         }

@@ -18,7 +18,7 @@
 namespace {
 
 void RegisterClassesOnce() {
-    if (XARemoveOperationTypeID == _kCFRuntimeNotATypeID) {
+    if (XARemoveOperationTypeID == kCFRuntimeNotATypeID) {
         XARegisterClasses();
     }
 }

@@ -22,7 +22,7 @@ namespace {
 using namespace std::string_literals;
 
 void RegisterClassesOnce() {
-    if (XASetOperationTypeID == _kCFRuntimeNotATypeID) {
+    if (XASetOperationTypeID == kCFRuntimeNotATypeID) {
         XARegisterClasses();
     }
 }

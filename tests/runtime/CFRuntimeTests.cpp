@@ -161,15 +161,15 @@ TEST_F(RuntimeDeathTest, OverReleaseAsserts) {
 TEST_F(RuntimeTest, RegistrationRefusesBadRecords) {
     static const CFRuntimeClass kVersionOne = {1,       "Bad",   nullptr, nullptr, nullptr,
                                                nullptr, nullptr, nullptr, nullptr};
-    EXPECT_EQ(CFRuntimeRegisterClass(nullptr), _kCFRuntimeNotATypeID);
-    EXPECT_EQ(CFRuntimeRegisterClass(&kVersionOne), _kCFRuntimeNotATypeID);
+    EXPECT_EQ(CFRuntimeRegisterClass(nullptr), kCFRuntimeNotATypeID);
+    EXPECT_EQ(CFRuntimeRegisterClass(&kVersionOne), kCFRuntimeNotATypeID);
     EXPECT_EQ(CFRuntimeCreateInstance(kCFAllocatorDefault, 100000, 8, nullptr), nullptr);
-    EXPECT_EQ(CFRuntimeGetClassWithTypeID(_kCFRuntimeNotATypeID), nullptr);
+    EXPECT_EQ(CFRuntimeGetClassWithTypeID(kCFRuntimeNotATypeID), nullptr);
 }
 
 TEST_F(RuntimeTest, InstanceCarriesItsClassAndAllocator) {
     auto object = CFRef<XATestObjectRef>::adopt(XATestObjectCreate(kCFAllocatorDefault));
-    EXPECT_NE(XATestObjectTypeID, _kCFRuntimeNotATypeID);
+    EXPECT_NE(XATestObjectTypeID, kCFRuntimeNotATypeID);
     EXPECT_NE(XATestObjectTypeID, XATestOtherTypeID);
     EXPECT_EQ(CFGetTypeID(object.get()), XATestObjectGetTypeID());
     EXPECT_STREQ(CFRuntimeGetClassWithTypeID(XATestObjectTypeID)->className, "XATestObject");
@@ -261,7 +261,7 @@ TEST_F(RuntimeTest, DefaultCallBacks) {
     static const CFRuntimeClass kBare = {0,       "XABare", nullptr, nullptr, nullptr,
                                          nullptr, nullptr,  nullptr, nullptr};
     static const CFTypeID bareTypeID = CFRuntimeRegisterClass(&kBare);
-    ASSERT_NE(bareTypeID, _kCFRuntimeNotATypeID);
+    ASSERT_NE(bareTypeID, kCFRuntimeNotATypeID);
     auto one = CFRef<CFTypeRef>::adopt(CFRuntimeCreateInstance(nullptr, bareTypeID, 8, nullptr));
     auto two = CFRef<CFTypeRef>::adopt(CFRuntimeCreateInstance(nullptr, bareTypeID, 8, nullptr));
     ASSERT_TRUE(one && two);

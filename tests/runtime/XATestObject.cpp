@@ -34,7 +34,7 @@ XA_DEFINE_CLASS(XATestObject)
 XA_DEFINE_CLASS(XATestOther)
 
 void XATestRegisterClasses() {
-    if (XATestObjectTypeID == _kCFRuntimeNotATypeID) {
+    if (XATestObjectTypeID == kCFRuntimeNotATypeID) {
         XATestObjectRegisterClass();
         XATestOtherRegisterClass();
     }

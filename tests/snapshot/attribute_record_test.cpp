@@ -20,7 +20,7 @@ namespace {
 using namespace std::string_literals;
 
 void RegisterClassesOnce() {
-    if (XAAttributeTypeID == _kCFRuntimeNotATypeID) {
+    if (XAAttributeTypeID == kCFRuntimeNotATypeID) {
         XARegisterClasses();
     }
 }

@@ -28,7 +28,7 @@ namespace {
 using namespace std::string_literals;
 
 void RegisterClassesOnce() {
-    if (XAFileTypeID == _kCFRuntimeNotATypeID) {
+    if (XAFileTypeID == kCFRuntimeNotATypeID) {
         XARegisterClasses();
     }
 }

@@ -13,16 +13,16 @@
 #include "runtime/XAString.h"
 #include "snapshot/XAFileSnapshot.h"
 
-struct __XAFile {
+struct XAFileObject {
     CFRuntimeBase base;
     CFStringRef path;
     CFMutableArrayRef attributes;
 };
 
-static __XAFile *XAFileGetFields(XAFileRef file) { return const_cast<__XAFile *>(file); }
+static XAFileObject *XAFileGetFields(XAFileRef file) { return const_cast<XAFileObject *>(file); }
 
 static void XAFileFinalize(CFTypeRef cf) {
-    __XAFile *file = XAFileGetFields(static_cast<XAFileRef>(cf));
+    XAFileObject *file = XAFileGetFields(static_cast<XAFileRef>(cf));
     if (file->path != nullptr) {
         CFRelease(file->path);
         file->path = nullptr;
@@ -37,7 +37,7 @@ XA_DEFINE_CLASS(XAFile)
 
 XAFileRef XAFileCreate(CFAllocatorRef allocator) {
     auto file = CFRef<XAFileRef>::adopt(static_cast<XAFileRef>(CFRuntimeCreateInstance(
-        allocator, XAFileTypeID, sizeof(__XAFile) - sizeof(CFRuntimeBase), nullptr)));
+        allocator, XAFileTypeID, sizeof(XAFileObject) - sizeof(CFRuntimeBase), nullptr)));
     if (!file) {
         return nullptr;
     }

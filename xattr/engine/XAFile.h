@@ -5,7 +5,7 @@
 #include "runtime/CFString.h"
 #include "runtime/XAClassSupport.h"
 
-typedef const struct __XAFile *XAFileRef;
+typedef const struct XAFileObject *XAFileRef;
 
 XA_DECLARE_CLASS(XAFile)
 

@@ -11,17 +11,17 @@
 #include "operations/XASetOperation.h"
 #include "runtime/CFRef.h"
 
-struct __XAJob {
+struct XAJobObject {
     CFRuntimeBase base;
     CFMutableArrayRef operations;
     CFMutableArrayRef files;
     XAOperationRef listOperation;
 };
 
-static __XAJob *XAJobGetFields(XAJobRef job) { return const_cast<__XAJob *>(job); }
+static XAJobObject *XAJobGetFields(XAJobRef job) { return const_cast<XAJobObject *>(job); }
 
 static void XAJobFinalize(CFTypeRef cf) {
-    __XAJob *job = XAJobGetFields(static_cast<XAJobRef>(cf));
+    XAJobObject *job = XAJobGetFields(static_cast<XAJobRef>(cf));
     if (job->operations != nullptr) {
         CFRelease(job->operations);
         job->operations = nullptr;
@@ -40,11 +40,11 @@ XA_DEFINE_CLASS(XAJob)
 
 XAJobRef XAJobCreate(CFAllocatorRef allocator) {
     auto job = CFRef<XAJobRef>::adopt(static_cast<XAJobRef>(CFRuntimeCreateInstance(
-        allocator, XAJobTypeID, sizeof(__XAJob) - sizeof(CFRuntimeBase), nullptr)));
+        allocator, XAJobTypeID, sizeof(XAJobObject) - sizeof(CFRuntimeBase), nullptr)));
     if (!job) {
         return nullptr;
     }
-    __XAJob *fields = XAJobGetFields(job.get());
+    XAJobObject *fields = XAJobGetFields(job.get());
     fields->operations = CFArrayCreateMutable(allocator, 0, &kCFTypeArrayCallBacks);
     fields->files = CFArrayCreateMutable(allocator, 0, &kCFTypeArrayCallBacks);
     if (fields->operations == nullptr || fields->files == nullptr) {
@@ -126,7 +126,7 @@ Boolean XAJobAppendOperation(XAJobRef job, XAOperationRef operation) {
 }
 
 void XAJobSetListOperation(XAJobRef job, XAOperationRef operation) {
-    __XAJob *fields = XAJobGetFields(job);
+    XAJobObject *fields = XAJobGetFields(job);
     if (operation != nullptr) {
         CFRetain(operation);
     }
@@ -141,7 +141,7 @@ CFArrayRef XAJobGetFiles(XAJobRef job) { return XAJobGetFields(job)->files; }
 XAOperationRef XAJobGetListOperation(XAJobRef job) { return XAJobGetFields(job)->listOperation; }
 
 void XAJobRun(XAJobRef job) {
-    __XAJob *fields = XAJobGetFields(job);
+    XAJobObject *fields = XAJobGetFields(job);
     if (fields->listOperation != nullptr &&
         !CFArrayAppendValue(fields->operations, fields->listOperation)) {
         XAReportFailureForBytes("list", nullptr, "out of memory");

@@ -6,7 +6,7 @@
 #include "runtime/XAClassSupport.h"
 #include "engine/XAOperation.h"
 
-typedef const struct __XAJob *XAJobRef;
+typedef const struct XAJobObject *XAJobRef;
 
 XA_DECLARE_CLASS(XAJob)
 

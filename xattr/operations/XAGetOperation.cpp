@@ -8,18 +8,18 @@
 #include "platform/XAPlatformXattr.h"
 #include "runtime/XAString.h"
 
-struct __XAGetOperation {
+struct XAGetOperationObject {
     XAOperationFields operation;
     CFStringRef key;
     int32_t parseable;
 };
 
-static __XAGetOperation *XAGetOperationGetFields(CFTypeRef operation) {
-    return const_cast<__XAGetOperation *>(static_cast<const __XAGetOperation *>(operation));
+static XAGetOperationObject *XAGetOperationGetFields(CFTypeRef operation) {
+    return const_cast<XAGetOperationObject *>(static_cast<const XAGetOperationObject *>(operation));
 }
 
 static void XAGetOperationFinalize(CFTypeRef cf) {
-    __XAGetOperation *operation = XAGetOperationGetFields(cf);
+    XAGetOperationObject *operation = XAGetOperationGetFields(cf);
     if (operation->key != nullptr) {
         CFRelease(operation->key);
         operation->key = nullptr;
@@ -30,7 +30,7 @@ static void XAGetOperationFinalize(CFTypeRef cf) {
 XA_DEFINE_CLASS(XAGetOperation)
 
 // Prints the attribute line of one matching name; nothing when its value is empty or unreadable.
-static void XAGetOperationPrintAttribute(const __XAGetOperation *operation, int descriptor,
+static void XAGetOperationPrintAttribute(const XAGetOperationObject *operation, int descriptor,
                                          const char *name) {
     XAValue value;
     if (!XAReadValue(descriptor, name, 1, 0, &value)) {
@@ -42,7 +42,7 @@ static void XAGetOperationPrintAttribute(const __XAGetOperation *operation, int 
 }
 
 static Boolean XAGetOperationPerform(XAOperationRef cf, int descriptor, CFStringRef path) {
-    const __XAGetOperation *operation = XAGetOperationGetFields(cf);
+    const XAGetOperationObject *operation = XAGetOperationGetFields(cf);
     XAMallocBuffer key(XACopyUTF8String(operation->key));
     if (!key) {
         return false;
@@ -69,7 +69,7 @@ XAGetOperationRef XAGetOperationCreateWithKey(CFAllocatorRef allocator, const ch
     auto operation = CFRef<XAGetOperationRef>::adopt(
         static_cast<XAGetOperationRef>(CFRuntimeCreateInstance(
             allocator, XAGetOperationTypeID,
-            sizeof(__XAGetOperation) - sizeof(CFRuntimeBase), nullptr)));
+            sizeof(XAGetOperationObject) - sizeof(CFRuntimeBase), nullptr)));
     if (!operation || !XAOperationInitPerform(operation.get(), XAGetOperationPerform)) {
         return nullptr;
     }

@@ -3,7 +3,7 @@
 
 #include "engine/XAJob.h"
 
-typedef const struct __XAGetOperation *XAGetOperationRef;
+typedef const struct XAGetOperationObject *XAGetOperationRef;
 
 XA_DECLARE_CLASS(XAGetOperation)
 

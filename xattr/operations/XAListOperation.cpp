@@ -8,13 +8,13 @@
 #include "operations/XAValueRendering.h"
 #include "runtime/XAString.h"
 
-struct __XAListOperation {
+struct XAListOperationObject {
     XAOperationFields operation;
     int32_t parseable;
 };
 
-static __XAListOperation *XAListOperationGetFields(CFTypeRef operation) {
-    return const_cast<__XAListOperation *>(static_cast<const __XAListOperation *>(operation));
+static XAListOperationObject *XAListOperationGetFields(CFTypeRef operation) {
+    return const_cast<XAListOperationObject *>(static_cast<const XAListOperationObject *>(operation));
 }
 
 static void XAListOperationFinalize(CFTypeRef cf) { XAOperationFinalize(cf); }
@@ -31,7 +31,7 @@ static int XAListOperationNameWidth(const XANameList &names) {
     return static_cast<int>(width);
 }
 
-static void XAListOperationPrintAttribute(const __XAListOperation *operation, int descriptor,
+static void XAListOperationPrintAttribute(const XAListOperationObject *operation, int descriptor,
                                           const char *name, int width) {
     XAValue value;
     if (!XAReadValue(descriptor, name, 1, 1, &value)) {
@@ -47,7 +47,7 @@ static void XAListOperationPrintAttribute(const __XAListOperation *operation, in
 }
 
 static Boolean XAListOperationPerform(XAOperationRef cf, int descriptor, CFStringRef path) {
-    const __XAListOperation *operation = XAListOperationGetFields(cf);
+    const XAListOperationObject *operation = XAListOperationGetFields(cf);
     XAMallocBuffer pathBytes(XACopyUTF8String(path));
     if (pathBytes) {
         std::printf(operation->parseable == 1 ? "%s:\n" : "%s\n", pathBytes.get());
@@ -68,7 +68,7 @@ XAListOperationRef XAListOperationCreate(CFAllocatorRef allocator) {
     auto operation = CFRef<XAListOperationRef>::adopt(
         static_cast<XAListOperationRef>(CFRuntimeCreateInstance(
             allocator, XAListOperationTypeID,
-            sizeof(__XAListOperation) - sizeof(CFRuntimeBase), nullptr)));
+            sizeof(XAListOperationObject) - sizeof(CFRuntimeBase), nullptr)));
     if (!operation || !XAOperationInitPerform(operation.get(), XAListOperationPerform)) {
         return nullptr;
     }

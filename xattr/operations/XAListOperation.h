@@ -3,7 +3,7 @@
 
 #include "engine/XAJob.h"
 
-typedef const struct __XAListOperation *XAListOperationRef;
+typedef const struct XAListOperationObject *XAListOperationRef;
 
 XA_DECLARE_CLASS(XAListOperation)
 

@@ -9,17 +9,17 @@
 #include "runtime/CFRef.h"
 #include "runtime/XAString.h"
 
-struct __XARemoveOperation {
+struct XARemoveOperationObject {
     XAOperationFields operation;
     CFStringRef key;
 };
 
-static __XARemoveOperation *XARemoveOperationGetFields(CFTypeRef operation) {
-    return const_cast<__XARemoveOperation *>(static_cast<const __XARemoveOperation *>(operation));
+static XARemoveOperationObject *XARemoveOperationGetFields(CFTypeRef operation) {
+    return const_cast<XARemoveOperationObject *>(static_cast<const XARemoveOperationObject *>(operation));
 }
 
 static void XARemoveOperationFinalize(CFTypeRef cf) {
-    __XARemoveOperation *operation = XARemoveOperationGetFields(cf);
+    XARemoveOperationObject *operation = XARemoveOperationGetFields(cf);
     if (operation->key != nullptr) {
         CFRelease(operation->key);
         operation->key = nullptr;
@@ -32,7 +32,7 @@ XA_DEFINE_CLASS(XARemoveOperation)
 // A refused removal is reported, except for an attribute the file lacks: the file then ends as
 // asked.
 static Boolean XARemoveOperationPerform(XAOperationRef cf, int descriptor, CFStringRef path) {
-    const __XARemoveOperation *operation = XARemoveOperationGetFields(cf);
+    const XARemoveOperationObject *operation = XARemoveOperationGetFields(cf);
     XAMallocBuffer key(XACopyUTF8String(operation->key));
     if (!key) {
         XAReportFailure(path, nullptr, "key is not valid UTF-8");
@@ -49,7 +49,7 @@ XARemoveOperationRef XARemoveOperationCreateWithKey(CFAllocatorRef allocator, co
     auto operation = CFRef<XARemoveOperationRef>::adopt(
         static_cast<XARemoveOperationRef>(CFRuntimeCreateInstance(
             allocator, XARemoveOperationTypeID,
-            sizeof(__XARemoveOperation) - sizeof(CFRuntimeBase), nullptr)));
+            sizeof(XARemoveOperationObject) - sizeof(CFRuntimeBase), nullptr)));
     if (!operation || !XAOperationInitPerform(operation.get(), XARemoveOperationPerform)) {
         return nullptr;
     }

@@ -3,7 +3,7 @@
 
 #include "engine/XAJob.h"
 
-typedef const struct __XARemoveOperation *XARemoveOperationRef;
+typedef const struct XARemoveOperationObject *XARemoveOperationRef;
 
 XA_DECLARE_CLASS(XARemoveOperation)
 

@@ -13,7 +13,7 @@
 #include "runtime/CFRef.h"
 #include "runtime/XAString.h"
 
-struct __XASetOperation {
+struct XASetOperationObject {
     XAOperationFields operation;
     CFStringRef key;
     CFDataRef data;
@@ -22,12 +22,12 @@ struct __XASetOperation {
 // The longest key, in bytes as typed, that "--set" takes.
 static constexpr size_t XASetOperationKeyMax = 128;
 
-static __XASetOperation *XASetOperationGetFields(CFTypeRef operation) {
-    return const_cast<__XASetOperation *>(static_cast<const __XASetOperation *>(operation));
+static XASetOperationObject *XASetOperationGetFields(CFTypeRef operation) {
+    return const_cast<XASetOperationObject *>(static_cast<const XASetOperationObject *>(operation));
 }
 
 static void XASetOperationFinalize(CFTypeRef cf) {
-    __XASetOperation *operation = XASetOperationGetFields(cf);
+    XASetOperationObject *operation = XASetOperationGetFields(cf);
     if (operation->key != nullptr) {
         CFRelease(operation->key);
         operation->key = nullptr;
@@ -43,7 +43,7 @@ XA_DEFINE_CLASS(XASetOperation)
 
 // A refused write is reported; the run goes on with the next operation either way.
 static Boolean XASetOperationPerform(XAOperationRef cf, int descriptor, CFStringRef path) {
-    const __XASetOperation *operation = XASetOperationGetFields(cf);
+    const XASetOperationObject *operation = XASetOperationGetFields(cf);
     XAMallocBuffer key(XACopyUTF8String(operation->key));
     if (!key) {
         XAReportFailure(path, nullptr, "key is not valid UTF-8");
@@ -74,7 +74,7 @@ static XASetOperationRef XASetOperationCreateWithData(CFAllocatorRef allocator, 
     auto operation = CFRef<XASetOperationRef>::adopt(
         static_cast<XASetOperationRef>(CFRuntimeCreateInstance(
             allocator, XASetOperationTypeID,
-            sizeof(__XASetOperation) - sizeof(CFRuntimeBase), nullptr)));
+            sizeof(XASetOperationObject) - sizeof(CFRuntimeBase), nullptr)));
     if (!operation || !XAOperationInitPerform(operation.get(), XASetOperationPerform)) {
         return nullptr;
     }
@@ -82,7 +82,7 @@ static XASetOperationRef XASetOperationCreateWithData(CFAllocatorRef allocator, 
     if (!name) {
         return nullptr;
     }
-    __XASetOperation *fields = XASetOperationGetFields(operation.get());
+    XASetOperationObject *fields = XASetOperationGetFields(operation.get());
     // Absent when the key's bytes are not UTF-8: the operation then does nothing on any file.
     fields->key = CFStringCreateWithCString(allocator, name.get(), kCFStringEncodingUTF8);
     fields->data = static_cast<CFDataRef>(CFRetain(data));

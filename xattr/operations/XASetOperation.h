@@ -5,7 +5,7 @@
 #include "engine/XAJob.h"
 #include "runtime/CFData.h"
 
-typedef const struct __XASetOperation *XASetOperationRef;
+typedef const struct XASetOperationObject *XASetOperationRef;
 
 XA_DECLARE_CLASS(XASetOperation)
 

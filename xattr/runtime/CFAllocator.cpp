@@ -6,16 +6,16 @@
 #include "runtime/CFInternal.h"
 #include "runtime/CFString.h"
 
-struct __CFAllocator {
+struct CFAllocatorObject {
     CFRuntimeBase base;
     const char *name;
 };
 
 namespace {
 
-const __CFAllocator gSystemDefaultAllocator = {
+const CFAllocatorObject gSystemDefaultAllocator = {
     {kCFAllocatorTypeIDValue, kCFStaticRetainCount, &gSystemDefaultAllocator}, "system default"};
-const __CFAllocator gMallocAllocator = {
+const CFAllocatorObject gMallocAllocator = {
     {kCFAllocatorTypeIDValue, kCFStaticRetainCount, &gSystemDefaultAllocator}, "malloc"};
 
 // Allocations left before the one that is made to fail; 0 when none is.
@@ -29,7 +29,7 @@ Boolean ShouldFailAllocation() {
 }
 
 CFStringRef CFAllocatorCopyDescription(CFTypeRef cf) {
-    const __CFAllocator *allocator = static_cast<const __CFAllocator *>(cf);
+    const CFAllocatorObject *allocator = static_cast<const CFAllocatorObject *>(cf);
     return CFStringCreateWithFormat(
         kCFAllocatorSystemDefault, nullptr, "<CFAllocator 0x%016lx [0x%016lx]>{name = %s}",
         CFAddressNumber(cf), CFAddressNumber(allocator->base.allocator), allocator->name);

@@ -8,7 +8,7 @@
 #include "runtime/CFInternal.h"
 #include "runtime/CFString.h"
 
-struct __CFArray {
+struct CFArrayObject {
     CFRuntimeBase base;
     CFArrayCallBacks callBacks;
     CFIndex capacity;
@@ -43,7 +43,7 @@ void ReleaseValues(CFAllocatorRef allocator, const CFArrayCallBacks &callBacks, 
 }
 
 // Makes room for one more element; false when the memory cannot be had.
-Boolean Reserve(__CFArray *array) {
+Boolean Reserve(CFArrayObject *array) {
     if (array->count < array->allocated) {
         return true;
     }
@@ -71,8 +71,8 @@ void CFArrayFinalize(CFTypeRef cf) {
 
 // Equal when of the same length with equal elements in the same order.
 Boolean CFArrayEqual(CFTypeRef cf1, CFTypeRef cf2) {
-    const __CFArray *a = static_cast<const __CFArray *>(cf1);
-    const __CFArray *b = static_cast<const __CFArray *>(cf2);
+    const CFArrayObject *a = static_cast<const CFArrayObject *>(cf1);
+    const CFArrayObject *b = static_cast<const CFArrayObject *>(cf2);
     if (a->count != b->count) {
         return false;
     }
@@ -88,7 +88,7 @@ Boolean CFArrayEqual(CFTypeRef cf1, CFTypeRef cf2) {
 }
 
 CFHashCode CFArrayHash(CFTypeRef cf) {
-    return static_cast<CFHashCode>(static_cast<const __CFArray *>(cf)->count);
+    return static_cast<CFHashCode>(static_cast<const CFArrayObject *>(cf)->count);
 }
 
 CFStringRef CFArrayCopyDescription(CFTypeRef cf) {
@@ -126,8 +126,8 @@ CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef allocator, CFIndex capacit
         return nullptr;
     }
     CFTypeRef cf = CFRuntimeCreateInstance(allocator, kCFArrayTypeIDValue,
-                                           sizeof(__CFArray) - sizeof(CFRuntimeBase), nullptr);
-    __CFArray *array = static_cast<__CFArray *>(const_cast<void *>(cf));
+                                           sizeof(CFArrayObject) - sizeof(CFRuntimeBase), nullptr);
+    CFArrayObject *array = static_cast<CFArrayObject *>(const_cast<void *>(cf));
     if (array != nullptr) {
         if (callBacks != nullptr) {
             array->callBacks = *callBacks;

@@ -58,7 +58,7 @@ CFIndex CFGetRetainCount(CFTypeRef cf) {
 
 CFTypeID CFGetTypeID(CFTypeRef cf) {
     assert(cf != nullptr);
-    return cf == nullptr ? _kCFRuntimeNotATypeID : CFRuntimeGetBase(cf)->typeID;
+    return cf == nullptr ? kCFRuntimeNotATypeID : CFRuntimeGetBase(cf)->typeID;
 }
 
 CFAllocatorRef CFGetAllocator(CFTypeRef cf) {

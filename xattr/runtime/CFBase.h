@@ -15,13 +15,13 @@ typedef unsigned long CFTypeID;
 typedef unsigned long CFOptionFlags;
 typedef const void *CFTypeRef;
 
-typedef const struct __CFAllocator *CFAllocatorRef;
-typedef const struct __CFString *CFStringRef;
-typedef const struct __CFData *CFDataRef;
-typedef const struct __CFArray *CFArrayRef;
-typedef struct __CFArray *CFMutableArrayRef;
+typedef const struct CFAllocatorObject *CFAllocatorRef;
+typedef const struct CFStringObject *CFStringRef;
+typedef const struct CFDataObject *CFDataRef;
+typedef const struct CFArrayObject *CFArrayRef;
+typedef struct CFArrayObject *CFMutableArrayRef;
 // Format options are never built by this program; the type exists so call-backs keep their shape.
-typedef const struct __CFDictionary *CFDictionaryRef;
+typedef const struct CFDictionaryObject *CFDictionaryRef;
 
 // Adds one reference and returns the same object. cf must not be NULL.
 CFTypeRef CFRetain(CFTypeRef cf);

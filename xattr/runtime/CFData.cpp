@@ -9,7 +9,7 @@
 #include "runtime/CFInternal.h"
 #include "runtime/CFString.h"
 
-struct __CFData {
+struct CFDataObject {
     CFRuntimeBase base;
     const uint8_t *bytes;
     CFIndex length;
@@ -19,16 +19,16 @@ struct __CFData {
 
 namespace {
 
-constexpr CFIndex kPayloadSize = sizeof(__CFData) - sizeof(CFRuntimeBase);
+constexpr CFIndex kPayloadSize = sizeof(CFDataObject) - sizeof(CFRuntimeBase);
 
-__CFData *CreateInstance(CFAllocatorRef allocator, CFIndex inlineBytes) {
+CFDataObject *CreateInstance(CFAllocatorRef allocator, CFIndex inlineBytes) {
     CFTypeRef cf =
         CFRuntimeCreateInstance(allocator, kCFDataTypeIDValue, kPayloadSize + inlineBytes, nullptr);
-    return static_cast<__CFData *>(const_cast<void *>(cf));
+    return static_cast<CFDataObject *>(const_cast<void *>(cf));
 }
 
 void CFDataFinalize(CFTypeRef cf) {
-    __CFData *data = static_cast<__CFData *>(const_cast<void *>(cf));
+    CFDataObject *data = static_cast<CFDataObject *>(const_cast<void *>(cf));
     if (data->adopted) {
         CFAllocatorDeallocate(data->bytesDeallocator, const_cast<uint8_t *>(data->bytes));
     }
@@ -37,15 +37,15 @@ void CFDataFinalize(CFTypeRef cf) {
 }
 
 Boolean CFDataEqual(CFTypeRef cf1, CFTypeRef cf2) {
-    const __CFData *a = static_cast<const __CFData *>(cf1);
-    const __CFData *b = static_cast<const __CFData *>(cf2);
+    const CFDataObject *a = static_cast<const CFDataObject *>(cf1);
+    const CFDataObject *b = static_cast<const CFDataObject *>(cf2);
     return a->length == b->length &&
            (a->length == 0 || std::memcmp(a->bytes, b->bytes, static_cast<size_t>(a->length)) == 0);
 }
 
 // FNV-1a over the bytes, so equal data hash alike.
 CFHashCode CFDataHash(CFTypeRef cf) {
-    const __CFData *data = static_cast<const __CFData *>(cf);
+    const CFDataObject *data = static_cast<const CFDataObject *>(cf);
     CFHashCode hash = 14695981039346656037UL;
     for (CFIndex i = 0; i < data->length; i++) {
         hash = (hash ^ data->bytes[i]) * 1099511628211UL;
@@ -56,7 +56,7 @@ CFHashCode CFDataHash(CFTypeRef cf) {
 // One line: the addresses, the length, and the bytes in hexadecimal (the first 24 and "..."
 // when there are more, so that a large value keeps the line short).
 CFStringRef CFDataCopyDescription(CFTypeRef cf) {
-    const __CFData *data = static_cast<const __CFData *>(cf);
+    const CFDataObject *data = static_cast<const CFDataObject *>(cf);
     constexpr CFIndex kShownBytes = 24;
     char hex[2 * kShownBytes + 4] = "";
     const CFIndex shown = data->length < kShownBytes ? data->length : kShownBytes;
@@ -94,7 +94,7 @@ CFDataRef CFDataCreate(CFAllocatorRef allocator, const uint8_t *bytes, CFIndex l
     if (length < 0 || (bytes == nullptr && length > 0) || length > LONG_MAX - kPayloadSize) {
         return nullptr;
     }
-    __CFData *data = CreateInstance(allocator, length);
+    CFDataObject *data = CreateInstance(allocator, length);
     if (data == nullptr) {
         return nullptr;
     }
@@ -109,7 +109,7 @@ CFDataRef CFDataCreate(CFAllocatorRef allocator, const uint8_t *bytes, CFIndex l
 
 CFDataRef CFDataCreateWithBytesNoCopy(CFAllocatorRef allocator, const uint8_t *bytes,
                                       CFIndex length, CFAllocatorRef bytesDeallocator) {
-    __CFData *data = nullptr;
+    CFDataObject *data = nullptr;
     if (length >= 0 && (bytes != nullptr || length == 0)) {
         data = CreateInstance(allocator, 0);
     }

@@ -11,7 +11,7 @@ namespace {
 constexpr CFTypeID kClassTableSize = 64;
 
 // Constant-initialized, so the built-in classes are registered before any code runs; slot 0 is
-// _kCFRuntimeNotATypeID and stays empty.
+// kCFRuntimeNotATypeID and stays empty.
 const CFRuntimeClass *gClassTable[kClassTableSize] = {
     nullptr, &CFAllocatorClass, &CFStringClass, &CFDataClass, &CFArrayClass,
 };
@@ -21,7 +21,7 @@ CFTypeID gClassCount = kCFFirstFreeTypeIDValue;
 
 CFTypeID CFRuntimeRegisterClass(const CFRuntimeClass *cls) {
     if (cls == nullptr || cls->version != 0 || gClassCount >= kClassTableSize) {
-        return _kCFRuntimeNotATypeID;
+        return kCFRuntimeNotATypeID;
     }
     gClassTable[gClassCount] = cls;
     return gClassCount++;

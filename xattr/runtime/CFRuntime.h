@@ -36,9 +36,9 @@ typedef struct {
     CFAllocatorRef allocator;
 } CFRuntimeBase;
 
-constexpr CFTypeID _kCFRuntimeNotATypeID = 0;
+constexpr CFTypeID kCFRuntimeNotATypeID = 0;
 
-// Registers a class and returns its new type ID, or _kCFRuntimeNotATypeID when cls is NULL, its
+// Registers a class and returns its new type ID, or kCFRuntimeNotATypeID when cls is NULL, its
 // version is not 0, or the class table is full.
 CFTypeID CFRuntimeRegisterClass(const CFRuntimeClass *cls);
 // The record registered under typeID, or NULL.

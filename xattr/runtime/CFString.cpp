@@ -8,7 +8,7 @@
 #include "runtime/CFAllocator.h"
 #include "runtime/CFInternal.h"
 
-struct __CFString {
+struct CFStringObject {
     CFRuntimeBase base;
     CFIndex byteLength;
     CFIndex utf16Length;
@@ -17,8 +17,8 @@ struct __CFString {
 
 namespace {
 
-char *BytesOf(const __CFString *string) {
-    return reinterpret_cast<char *>(const_cast<__CFString *>(string) + 1);
+char *BytesOf(const CFStringObject *string) {
+    return reinterpret_cast<char *>(const_cast<CFStringObject *>(string) + 1);
 }
 
 // The length of one well-formed UTF-8 sequence at bytes (at most count bytes), or 0 when none
@@ -73,14 +73,14 @@ CFIndex MeasureUTF16(const uint8_t *bytes, CFIndex count, CFStringEncoding encod
 }
 
 // A string with room for byteLength bytes and the NUL, all zero, its lengths still unset.
-__CFString *CreateUninitialized(CFAllocatorRef alloc, CFIndex byteLength) {
-    if (byteLength < 0 || byteLength > LONG_MAX - static_cast<CFIndex>(sizeof(__CFString))) {
+CFStringObject *CreateUninitialized(CFAllocatorRef alloc, CFIndex byteLength) {
+    if (byteLength < 0 || byteLength > LONG_MAX - static_cast<CFIndex>(sizeof(CFStringObject))) {
         return nullptr;
     }
-    const CFIndex extra = static_cast<CFIndex>(sizeof(__CFString) - sizeof(CFRuntimeBase));
+    const CFIndex extra = static_cast<CFIndex>(sizeof(CFStringObject) - sizeof(CFRuntimeBase));
     CFTypeRef cf =
         CFRuntimeCreateInstance(alloc, kCFStringTypeIDValue, extra + byteLength + 1, nullptr);
-    __CFString *string = static_cast<__CFString *>(const_cast<void *>(cf));
+    CFStringObject *string = static_cast<CFStringObject *>(const_cast<void *>(cf));
     if (string != nullptr) {
         string->byteLength = byteLength;
     }
@@ -88,7 +88,7 @@ __CFString *CreateUninitialized(CFAllocatorRef alloc, CFIndex byteLength) {
 }
 
 // Measures the bytes already stored; the string, or NULL (the string released) if invalid.
-CFStringRef FinishOrRelease(__CFString *string, CFStringEncoding encoding) {
+CFStringRef FinishOrRelease(CFStringObject *string, CFStringEncoding encoding) {
     const CFIndex units = MeasureUTF16(reinterpret_cast<const uint8_t *>(BytesOf(string)),
                                        string->byteLength, encoding, &string->isASCII);
     if (units < 0) {
@@ -100,15 +100,15 @@ CFStringRef FinishOrRelease(__CFString *string, CFStringEncoding encoding) {
 }
 
 Boolean CFStringEqual(CFTypeRef cf1, CFTypeRef cf2) {
-    const __CFString *a = static_cast<const __CFString *>(cf1);
-    const __CFString *b = static_cast<const __CFString *>(cf2);
+    const CFStringObject *a = static_cast<const CFStringObject *>(cf1);
+    const CFStringObject *b = static_cast<const CFStringObject *>(cf2);
     return a->byteLength == b->byteLength &&
            std::memcmp(BytesOf(a), BytesOf(b), static_cast<size_t>(a->byteLength)) == 0;
 }
 
 // FNV-1a over the bytes, so equal strings hash alike.
 CFHashCode CFStringHash(CFTypeRef cf) {
-    const __CFString *string = static_cast<const __CFString *>(cf);
+    const CFStringObject *string = static_cast<const CFStringObject *>(cf);
     const uint8_t *bytes = reinterpret_cast<const uint8_t *>(BytesOf(string));
     CFHashCode hash = 14695981039346656037UL;
     for (CFIndex i = 0; i < string->byteLength; i++) {
@@ -157,7 +157,7 @@ CFStringRef CFStringCreateWithBytes(CFAllocatorRef alloc, const uint8_t *bytes, 
         (bytes == nullptr && numBytes > 0)) {
         return nullptr;
     }
-    __CFString *string = CreateUninitialized(alloc, numBytes);
+    CFStringObject *string = CreateUninitialized(alloc, numBytes);
     if (string == nullptr) {
         return nullptr;
     }
@@ -179,7 +179,7 @@ CFStringRef CFStringCreateWithFormat(CFAllocatorRef alloc, CFDictionaryRef forma
     va_copy(again, arguments);
     const int length = std::vsnprintf(nullptr, 0, format, arguments);
     va_end(arguments);
-    __CFString *string = length < 0 ? nullptr : CreateUninitialized(alloc, length);
+    CFStringObject *string = length < 0 ? nullptr : CreateUninitialized(alloc, length);
     if (string != nullptr) {
         std::vsnprintf(BytesOf(string), static_cast<size_t>(length) + 1, format, again);
     }

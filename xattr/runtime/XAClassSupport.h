@@ -42,6 +42,6 @@ CFStringRef XACopyClassDescription(CFTypeRef cf, CFDictionaryRef formatOptions,
         Name##CopyFormattingDescription,                                                           \
         Name##CopyDebugDescription,                                                                \
     };                                                                                             \
-    CFTypeID Name##TypeID = _kCFRuntimeNotATypeID;                                                 \
+    CFTypeID Name##TypeID = kCFRuntimeNotATypeID;                                                 \
     void Name##RegisterClass(void) { Name##TypeID = CFRuntimeRegisterClass(&Name##Class); }       \
     CFTypeID Name##GetTypeID(void) { return Name##TypeID; }

@@ -4,15 +4,15 @@
 #include "operations/XAValueRendering.h"
 #include "runtime/CFRef.h"
 
-struct __XAAttribute {
+struct XAAttributeObject {
     CFRuntimeBase base;
     CFStringRef name;
     CFStringRef value;
     CFDataRef data;
 };
 
-static __XAAttribute *XAAttributeGetFields(XAAttributeRef record) {
-    return const_cast<__XAAttribute *>(record);
+static XAAttributeObject *XAAttributeGetFields(XAAttributeRef record) {
+    return const_cast<XAAttributeObject *>(record);
 }
 
 static void XAAttributeFinalize(CFTypeRef cf) { XAAttributeClear(static_cast<XAAttributeRef>(cf)); }
@@ -21,7 +21,7 @@ XA_DEFINE_CLASS(XAAttribute)
 
 XAAttributeRef XAAttributeCreate(CFAllocatorRef allocator) {
     return static_cast<XAAttributeRef>(CFRuntimeCreateInstance(
-        allocator, XAAttributeTypeID, sizeof(__XAAttribute) - sizeof(CFRuntimeBase), nullptr));
+        allocator, XAAttributeTypeID, sizeof(XAAttributeObject) - sizeof(CFRuntimeBase), nullptr));
 }
 
 // Retains the new object first, so that storing the object already held is safe.

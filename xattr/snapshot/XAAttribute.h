@@ -5,7 +5,7 @@
 #include "runtime/CFString.h"
 #include "runtime/XAClassSupport.h"
 
-typedef const struct __XAAttribute *XAAttributeRef;
+typedef const struct XAAttributeObject *XAAttributeRef;
 
 XA_DECLARE_CLASS(XAAttribute)
 
