@@ -1,0 +1,396 @@
+// The operations that change files, run end to end on real files: set, set-data, copy and
+// delete, the orders that matter, the size and key-length boundaries, and the data-safety
+// promises (a refused write keeps the earlier value, a failure stops nothing, and no file but
+// the named targets is written).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/XACliCase.h"
+
+namespace {
+
+using namespace std::string_literals;
+using xatest::Attr;
+
+struct File {
+    std::string name;
+    std::string contents;
+};
+
+struct ChangeCase {
+    const char *name;
+    std::vector<File> files;            // made in the folder before the run
+    std::vector<Attr> before;           // set on those files before the run
+    std::vector<std::string> arguments; // "$D" stands for the folder's path
+    std::string out;                    // "$D" likewise
+    std::string err;
+    std::vector<Attr> after; // every user. attribute of every file after the run
+    const char *base = "/tmp";
+};
+
+void PrintTo(const ChangeCase &row, std::ostream *os) { *os << row.name; }
+
+std::string ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Prepares the folder, runs the row, compares both outputs and the status byte for byte, then
+// checks every user. attribute of every file and that no file's contents changed.
+void RunChangeCase(const ChangeCase &row) {
+    xatest::TempDir dir(row.base);
+    ASSERT_TRUE(dir.ok()) << row.base;
+    XA_SKIP_WITHOUT_USER_XATTRS(dir.path());
+    for (const auto &file : row.files) {
+        dir.file(file.name, file.contents);
+    }
+    for (const auto &attr : row.before) {
+        ASSERT_TRUE(xatest::SetXattr(dir / attr.file, attr.name, attr.value)) << attr.name;
+    }
+    std::vector<std::string> arguments;
+    for (const auto &argument : row.arguments) {
+        arguments.push_back(xatest::Expand(argument, dir.path()));
+    }
+    xatest::RunResult result = xatest::Run(XATTR_BIN, arguments, dir.path());
+    EXPECT_EQ(result.out, xatest::Expand(row.out, dir.path()));
+    EXPECT_EQ(result.err, xatest::Expand(row.err, dir.path()));
+    EXPECT_EQ(result.status, 0);
+    for (const auto &file : row.files) {
+        std::map<std::string, std::string> expected;
+        for (const auto &attr : row.after) {
+            if (attr.file == file.name) {
+                expected[attr.name] = attr.value;
+            }
+        }
+        std::map<std::string, std::string> actual;
+        for (const auto &name : xatest::UserXattrNames(dir / file.name)) {
+            actual[name] = xatest::GetXattr(dir / file.name, name).value_or("<unreadable>");
+        }
+        EXPECT_EQ(actual, expected) << "attributes of " << file.name;
+        EXPECT_EQ(ReadFile(dir / file.name), file.contents) << "contents of " << file.name;
+    }
+}
+
+std::string CaseName(const testing::TestParamInfo<ChangeCase> &info) { return info.param.name; }
+
+const std::string kKey128(128, 'k');
+const std::string kKey129(129, 'k');
+const std::string kKeyTooLongMessage = "Error: Attribute Key Too Long!\ninvalid key:\t[" + kKey129 +
+                                       "]\nlength:\t[129 characters]\n";
+// No Linux filesystem takes a value above 64 KiB.
+const std::string kHugeValue(65537, 'x');
+
+const ChangeCase kSetCases[] = {
+    {"WritesTheTextWithoutNul", {{"f", ""}}, {}, {"-s", "note", "abc", "f"}, "", "",
+     {{"f", "user.note", "abc"}}},
+    {"LongOption", {{"f", ""}}, {}, {"--set", "note", "abc", "f"}, "", "",
+     {{"f", "user.note", "abc"}}},
+    {"ReplacesTheWholeValue", {{"f", ""}}, {{"f", "user.note", "abcdef"}},
+     {"-s", "note", "x", "f"}, "", "", {{"f", "user.note", "x"}}},
+    {"EmptyValue", {{"f", ""}}, {}, {"-s", "e", "", "f"}, "", "", {{"f", "user.e", ""}}},
+    {"TwiceKeepsTheSecond", {{"f", ""}}, {}, {"-s", "n", "1", "-s", "n", "2", "f"}, "", "",
+     {{"f", "user.n", "2"}}},
+    {"QualifiedKeyAsTyped", {{"f", ""}}, {}, {"-s", "user.n", "v", "f"}, "", "",
+     {{"f", "user.n", "v"}}},
+    {"KeepsOtherAttributes", {{"f", ""}}, {{"f", "user.o", "keep"}}, {"-s", "n", "v", "f"}, "",
+     "", {{"f", "user.o", "keep"}, {"f", "user.n", "v"}}},
+    {"EveryNamedFileOnly",
+     {{"f", ""}, {"g", ""}, {"bystander", ""}},
+     {},
+     {"-s", "n", "v", "f", "g"},
+     "",
+     "",
+     {{"f", "user.n", "v"}, {"g", "user.n", "v"}}},
+    {"SameFileTwice", {{"f", ""}}, {}, {"-s", "n", "v", "f", "f"}, "", "", {{"f", "user.n", "v"}}},
+};
+
+const ChangeCase kKeyLengthCases[] = {
+    {"Key128Passes", {{"f", ""}}, {}, {"-s", kKey128, "v", "f"}, "", "",
+     {{"f", "user." + kKey128, "v"}}},
+    {"Key129Refused", {{"f", ""}}, {}, {"-s", kKey129, "v", "f"}, "", kKeyTooLongMessage, {}},
+    {"Key129RefusedOthersRun", {{"f", ""}}, {}, {"-s", kKey129, "v", "-s", "n", "v", "f"}, "",
+     kKeyTooLongMessage, {{"f", "user.n", "v"}}},
+    {"CountedAsTyped",
+     {{"f", ""}},
+     {},
+     {"-s", "user." + std::string(124, 'k'), "v", "f"},
+     "",
+     "Error: Attribute Key Too Long!\ninvalid key:\t[user." + std::string(124, 'k') +
+         "]\nlength:\t[129 characters]\n",
+     {}},
+    {"SetDataHasNoCheck", {{"f", ""}, {"value", "v"}}, {}, {"-sd", kKey129, "value", "f"}, "", "",
+     {{"f", "user." + kKey129, "v"}}},
+    // Linux refuses names above 255 bytes: the source read fails and no operation is made.
+    {"CopyHasNoCheck",
+     {{"f", ""}, {"src", ""}},
+     {},
+     {"-c", std::string(300, 'k'), "src", "f"},
+     "",
+     "xattr: src: user." + std::string(300, 'k') + ": Numerical result out of range\n",
+     {}},
+};
+
+const ChangeCase kSetDataCases[] = {
+    {"ExactBytes", {{"f", ""}, {"value", "a\0\xff\n"s}}, {}, {"-sd", "n", "value", "f"}, "", "",
+     {{"f", "user.n", "a\0\xff\n"s}}},
+    {"LongOption", {{"f", ""}, {"value", "v"}}, {}, {"--set-data", "n", "value", "f"}, "", "",
+     {{"f", "user.n", "v"}}},
+    {"EmptyFileEmptyValue", {{"f", ""}, {"value", ""}}, {}, {"-sd", "n", "value", "f"}, "", "",
+     {{"f", "user.n", ""}}},
+    {"SameBytesToEveryFile",
+     {{"f", ""}, {"g", ""}, {"value", "v\0"s}},
+     {},
+     {"-sd", "n", "value", "f", "g"},
+     "",
+     "",
+     {{"f", "user.n", "v\0"s}, {"g", "user.n", "v\0"s}}},
+    {"Exactly4096Bytes",
+     {{"f", ""}, {"g", ""}, {"value", std::string(4096, 'v')}},
+     {},
+     {"-sd", "n", "value", "f", "g"},
+     "",
+     "",
+     {{"f", "user.n", std::string(4096, 'v')}, {"g", "user.n", std::string(4096, 'v')}},
+     "/dev/shm"},
+    {"Over4096BytesRefused",
+     {{"f", ""}, {"value", std::string(4097, 'v')}},
+     {{"f", "user.n", "old"}},
+     {"-sd", "n", "value", "-s", "m", "v", "f"},
+     "",
+     "xattr: value: user.n: larger than 4096 bytes\n",
+     {{"f", "user.n", "old"}, {"f", "user.m", "v"}},
+     "/dev/shm"},
+    {"MissingFile", {{"f", ""}}, {}, {"-sd", "n", "missing", "f"}, "$D/missing\n",
+     "xattr: $D/missing: user.n: No such file or directory\n", {}},
+    {"EmptyPath", {{"f", ""}}, {}, {"-sd", "n", "", "f"}, "", "xattr: : user.n: empty path\n", {}},
+    {"Directory", {{"f", ""}}, {}, {"-sd", "n", ".", "f"}, "",
+     "xattr: .: user.n: Is a directory\n", {}},
+    // The value file is a target too: it is read before the run writes to it.
+    {"ValueFileAsTarget", {{"value", "v"}}, {}, {"-sd", "n", "value", "value"}, "", "",
+     {{"value", "user.n", "v"}}},
+};
+
+const ChangeCase kCopyCases[] = {
+    {"ExactBytes", {{"f", ""}, {"src", "s"}}, {{"src", "user.n", "\xff\0x"s}},
+     {"-c", "n", "src", "f"}, "", "", {{"src", "user.n", "\xff\0x"s}, {"f", "user.n", "\xff\0x"s}}},
+    {"LongOption", {{"f", ""}, {"src", ""}}, {{"src", "user.n", "v"}}, {"--copy", "n", "src", "f"},
+     "", "", {{"src", "user.n", "v"}, {"f", "user.n", "v"}}},
+    {"QualifiedKey", {{"f", ""}, {"src", ""}}, {{"src", "user.n", "v"}},
+     {"-c", "user.n", "src", "f"}, "", "", {{"src", "user.n", "v"}, {"f", "user.n", "v"}}},
+    {"OnlyThatKey",
+     {{"f", ""}, {"src", ""}},
+     {{"src", "user.n", "v"}, {"src", "user.o", "w"}},
+     {"-c", "n", "src", "f"},
+     "",
+     "",
+     {{"src", "user.n", "v"}, {"src", "user.o", "w"}, {"f", "user.n", "v"}}},
+    {"ReadsTheValueAsBeforeTheCommand",
+     {{"f", ""}, {"g", ""}},
+     {{"f", "user.n", "old"}},
+     {"-s", "n", "new", "-c", "n", "f", "f", "g"},
+     "",
+     "",
+     {{"f", "user.n", "old"}, {"g", "user.n", "old"}}},
+    {"MissingKey", {{"f", ""}, {"src", ""}}, {}, {"-c", "n", "src", "f"}, "",
+     "xattr: src: user.n: no such attribute\n", {}},
+    {"EmptyValue", {{"f", ""}, {"src", ""}}, {{"src", "user.n", ""}}, {"-c", "n", "src", "f"}, "",
+     "xattr: src: user.n: empty value\n", {{"src", "user.n", ""}}},
+    {"MissingSource", {{"f", ""}}, {}, {"-c", "n", "missing", "f"}, "$D/missing\n",
+     "xattr: $D/missing: user.n: No such file or directory\n", {}},
+    {"EmptyPath", {{"f", ""}}, {}, {"-c", "n", "", "f"}, "", "xattr: : user.n: empty path\n", {}},
+    {"FailedCopyStopsNothing",
+     {{"f", ""}, {"src", ""}},
+     {},
+     {"-c", "n", "src", "-s", "m", "v", "f"},
+     "",
+     "xattr: src: user.n: no such attribute\n",
+     {{"f", "user.m", "v"}}},
+};
+
+const ChangeCase kDeleteCases[] = {
+    {"RemovesOnlyThatKey", {{"f", ""}}, {{"f", "user.n", "v"}, {"f", "user.o", "w"}},
+     {"-d", "n", "f"}, "", "", {{"f", "user.o", "w"}}},
+    {"LongOption", {{"f", ""}}, {{"f", "user.n", "v"}}, {"--delete", "n", "f"}, "", "", {}},
+    {"RmOption", {{"f", ""}}, {{"f", "user.n", "v"}}, {"-rm", "n", "f"}, "", "", {}},
+    {"QualifiedKey", {{"f", ""}}, {{"f", "user.n", "v"}}, {"-d", "user.n", "f"}, "", "", {}},
+    {"MissingKeyIsSilent", {{"f", ""}}, {{"f", "user.o", "w"}}, {"-d", "n", "f"}, "", "",
+     {{"f", "user.o", "w"}}},
+    {"EveryNamedFile",
+     {{"f", ""}, {"g", ""}, {"bystander", ""}},
+     {{"f", "user.n", "1"}, {"g", "user.n", "2"}, {"bystander", "user.n", "3"}},
+     {"-d", "n", "f", "g"},
+     "",
+     "",
+     {{"bystander", "user.n", "3"}}},
+    {"SetThenDelete", {{"f", ""}}, {}, {"-s", "n", "v", "-d", "n", "f"}, "", "", {}},
+    {"DeleteThenSet", {{"f", ""}}, {{"f", "user.n", "old"}}, {"-d", "n", "-s", "n", "new", "f"},
+     "", "", {{"f", "user.n", "new"}}},
+};
+
+const ChangeCase kInvalidKeyCases[] = {
+    {"Set", {{"f", ""}}, {}, {"-s", "\xff", "v", "f"}, "", "xattr: f: key is not valid UTF-8\n",
+     {}},
+    {"Delete", {{"f", ""}}, {{"f", "user.\xff", "1"}}, {"-d", "\xff", "f"}, "",
+     "xattr: f: key is not valid UTF-8\n", {{"f", "user.\xff", "1"}}},
+    // The source is read with the key's bytes; only the write lacks a usable key.
+    {"Copy", {{"f", ""}, {"src", ""}}, {{"src", "user.\xff", "1"}}, {"-c", "\xff", "src", "f"}, "",
+     "xattr: f: key is not valid UTF-8\n", {{"src", "user.\xff", "1"}}},
+    {"OthersStillRun",
+     {{"f", ""}, {"g", ""}},
+     {},
+     {"-s", "\xff", "v", "-s", "n", "v", "f", "g"},
+     "",
+     "xattr: f: key is not valid UTF-8\nxattr: g: key is not valid UTF-8\n",
+     {{"f", "user.n", "v"}, {"g", "user.n", "v"}}},
+};
+
+const ChangeCase kFailureCases[] = {
+    {"RefusedWriteKeepsTheOldValueAndStopsNothing",
+     {{"f", ""}, {"g", ""}},
+     {{"f", "user.big", "old"}},
+     {"-s", "big", kHugeValue, "-s", "n", "v", "f", "g"},
+     "",
+     "xattr: f: user.big: Argument list too long\nxattr: g: user.big: Argument list too long\n",
+     {{"f", "user.big", "old"}, {"f", "user.n", "v"}, {"g", "user.n", "v"}}},
+    {"MissingTargetStopsNothing",
+     {{"f", ""}},
+     {},
+     {"-s", "n", "v", "nofile", "f"},
+     "$D/nofile\n",
+     "xattr: $D/nofile: No such file or directory\n",
+     {{"f", "user.n", "v"}}},
+};
+
+class Set : public testing::TestWithParam<ChangeCase> {};
+TEST_P(Set, Run) { RunChangeCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Xattr, Set, testing::ValuesIn(kSetCases), CaseName);
+
+class KeyLength : public testing::TestWithParam<ChangeCase> {};
+TEST_P(KeyLength, Run) { RunChangeCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Xattr, KeyLength, testing::ValuesIn(kKeyLengthCases), CaseName);
+
+class SetData : public testing::TestWithParam<ChangeCase> {};
+TEST_P(SetData, Run) { RunChangeCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Xattr, SetData, testing::ValuesIn(kSetDataCases), CaseName);
+
+class Copy : public testing::TestWithParam<ChangeCase> {};
+TEST_P(Copy, Run) { RunChangeCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Xattr, Copy, testing::ValuesIn(kCopyCases), CaseName);
+
+class Delete : public testing::TestWithParam<ChangeCase> {};
+TEST_P(Delete, Run) { RunChangeCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Xattr, Delete, testing::ValuesIn(kDeleteCases), CaseName);
+
+class InvalidUTF8Key : public testing::TestWithParam<ChangeCase> {};
+TEST_P(InvalidUTF8Key, Run) { RunChangeCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Xattr, InvalidUTF8Key, testing::ValuesIn(kInvalidKeyCases), CaseName);
+
+class Failure : public testing::TestWithParam<ChangeCase> {};
+TEST_P(Failure, Run) { RunChangeCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Xattr, Failure, testing::ValuesIn(kFailureCases), CaseName);
+
+// ---- Refusals that depend on the filesystem or on the user
+
+// ext4 keeps all values of a file in one block and refuses more with ENOSPC.
+TEST(Refusal, ValueTheFilesystemCannotHoldKeepsTheOldValue) {
+    xatest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    XA_SKIP_WITHOUT_USER_XATTRS(dir.path());
+    std::string file = dir.file("f");
+    ASSERT_TRUE(xatest::SetXattr(file, "user.v", "old"));
+    xatest::RunResult result =
+        xatest::Run(XATTR_BIN, {"-s", "v", std::string(5000, 'x'), "-s", "n", "v", "f"}, dir.path());
+    if (xatest::GetXattr(file, "user.v") == std::string(5000, 'x')) {
+        GTEST_SKIP() << "the filesystem of " << dir.path() << " holds a 5000-byte value";
+    }
+    EXPECT_EQ(xatest::GetXattr(file, "user.v"), "old");
+    EXPECT_EQ(xatest::GetXattr(file, "user.n"), "v");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind("xattr: f: user.v: ", 0), 0u) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_EQ(result.status, 0);
+}
+
+// Runs xattr as the unprivileged user nobody, in a folder that user may enter.
+class Unprivileged : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (geteuid() != 0) {
+            GTEST_SKIP() << "needs root to switch to an unprivileged user";
+        }
+        if (access(kSetpriv, X_OK) != 0) {
+            GTEST_SKIP() << "no " << kSetpriv;
+        }
+        ASSERT_TRUE(dir_.ok());
+        XA_SKIP_WITHOUT_USER_XATTRS(dir_.path());
+        ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+        if (RunAsNobody({}).status != 0) {
+            GTEST_SKIP() << "nobody cannot run " << XATTR_BIN;
+        }
+    }
+    xatest::RunResult RunAsNobody(const std::vector<std::string> &arguments) {
+        return xatest::Run(XATTR_BIN, arguments, dir_.path(), 20,
+                           {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
+    }
+    static constexpr const char *kSetpriv = "/usr/bin/setpriv";
+    xatest::TempDir dir_;
+};
+
+// Only a privileged user may write trusted. names; the refusal keeps the value and the next
+// operation still runs.
+TEST_F(Unprivileged, TrustedWriteRefused) {
+    std::string file = dir_.file("f");
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    if (!xatest::SetXattr(file, "trusted.note", "old")) {
+        GTEST_SKIP() << "the filesystem refuses trusted. attributes";
+    }
+    xatest::RunResult result = RunAsNobody({"-s", "trusted.note", "new", "-s", "n", "v", "f"});
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "xattr: f: trusted.note: Operation not permitted\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(xatest::GetXattr(file, "trusted.note"), "old");
+    EXPECT_EQ(xatest::GetXattr(file, "user.n"), "v");
+}
+
+// A user who may read a file but not write it: the removal is refused and reported.
+TEST_F(Unprivileged, RemovalRefused) {
+    std::string file = dir_.file("f");
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+    ASSERT_TRUE(xatest::SetXattr(file, "user.n", "keep"));
+    xatest::RunResult result = RunAsNobody({"-d", "n", "-d", "absent", "f"});
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "xattr: f: user.n: Permission denied\nxattr: f: user.absent: Permission denied\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(xatest::GetXattr(file, "user.n"), "keep");
+}
+
+// As root, a key in another namespace is used as typed, never put under user.
+TEST(Namespace, TrustedKeyAsTyped) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to write trusted. attributes";
+    }
+    xatest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    std::string file = dir.file("f");
+    if (!xatest::SetXattr(file, "trusted.probe", "1")) {
+        GTEST_SKIP() << "the filesystem refuses trusted. attributes";
+    }
+    xatest::RunResult result = xatest::Run(XATTR_BIN, {"-s", "trusted.n", "v", "f"}, dir.path());
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(xatest::GetXattr(file, "trusted.n"), "v");
+    EXPECT_EQ(xatest::GetXattr(file, "user.trusted.n"), std::nullopt);
+}
+
+} // namespace
