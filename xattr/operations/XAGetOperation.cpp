@@ -36,9 +36,8 @@ static void XAGetOperationPrintAttribute(const XAGetOperationObject *operation, 
     if (!XAReadValue(descriptor, name, 1, 0, &value)) {
         return;
     }
-    std::printf(operation->parseable == 1 ? "%s=" : "\t%s\t", name);
-    XAPrintValue(value.bytes.get<const uint8_t>(), value.length);
-    std::putchar('\n');
+    XAPrintAttributeLine(name, value.bytes.get<const uint8_t>(), value.length,
+                         operation->parseable, 0);
 }
 
 static Boolean XAGetOperationPerform(XAOperationRef cf, int descriptor, CFStringRef path) {
@@ -47,10 +46,7 @@ static Boolean XAGetOperationPerform(XAOperationRef cf, int descriptor, CFString
     if (!key) {
         return false;
     }
-    XAMallocBuffer pathBytes(XACopyUTF8String(path));
-    if (pathBytes) {
-        std::printf(operation->parseable == 1 ? "%s:\n" : "%s\n", pathBytes.get());
-    }
+    XAPrintHeaderLine(path, operation->parseable);
     XANameList names;
     if (!XAReadNameList(descriptor, &names)) {
         return false;

@@ -37,21 +37,13 @@ static void XAListOperationPrintAttribute(const XAListOperationObject *operation
     if (!XAReadValue(descriptor, name, 1, 1, &value)) {
         return;
     }
-    if (operation->parseable == 1) {
-        std::printf("%s=", name);
-    } else {
-        std::printf("\t%*s\t", width, name);
-    }
-    XAPrintValue(value.bytes.get<const uint8_t>(), value.length);
-    std::putchar('\n');
+    XAPrintAttributeLine(name, value.bytes.get<const uint8_t>(), value.length,
+                         operation->parseable, width);
 }
 
 static Boolean XAListOperationPerform(XAOperationRef cf, int descriptor, CFStringRef path) {
     const XAListOperationObject *operation = XAListOperationGetFields(cf);
-    XAMallocBuffer pathBytes(XACopyUTF8String(path));
-    if (pathBytes) {
-        std::printf(operation->parseable == 1 ? "%s:\n" : "%s\n", pathBytes.get());
-    }
+    XAPrintHeaderLine(path, operation->parseable);
     XANameList names;
     if (!XAReadNameList(descriptor, &names)) {
         return false;

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "runtime/CFRef.h"
+#include "runtime/XAString.h"
+
 Boolean XABytesLookLikeUTF8(const uint8_t *bytes, CFIndex length) {
     for (CFIndex index = 0; index < length; ++index) {
         uint8_t byte = bytes[index];
@@ -51,4 +54,22 @@ void XAPrintValue(const uint8_t *bytes, CFIndex length) {
         }
     }
     XAPrintByteList(bytes, length);
+}
+
+void XAPrintHeaderLine(CFStringRef path, int32_t parseable) {
+    XAMallocBuffer bytes(XACopyUTF8String(path));
+    if (bytes) {
+        std::printf(parseable == 1 ? "%s:\n" : "%s\n", bytes.get());
+    }
+}
+
+void XAPrintAttributeLine(const char *name, const uint8_t *bytes, CFIndex length,
+                          int32_t parseable, int width) {
+    if (parseable == 1) {
+        std::printf("%s=", name);
+    } else {
+        std::printf("\t%*s\t", width, name);
+    }
+    XAPrintValue(bytes, length);
+    std::putchar('\n');
 }
