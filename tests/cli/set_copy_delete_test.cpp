@@ -39,7 +39,9 @@ struct ChangeCase {
     const char *base = "/tmp";
 };
 
-void PrintTo(const ChangeCase &row, std::ostream *os) { *os << row.name; }
+void PrintTo(const ChangeCase &row, std::ostream *os) {
+    *os << row.name;
+}
 
 std::string ReadFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
@@ -82,29 +84,61 @@ void RunChangeCase(const ChangeCase &row) {
     }
 }
 
-std::string CaseName(const testing::TestParamInfo<ChangeCase> &info) { return info.param.name; }
+std::string CaseName(const testing::TestParamInfo<ChangeCase> &info) {
+    return info.param.name;
+}
 
 const std::string kKey128(128, 'k');
 const std::string kKey129(129, 'k');
-const std::string kKeyTooLongMessage = "Error: Attribute Key Too Long!\ninvalid key:\t[" + kKey129 +
-                                       "]\nlength:\t[129 characters]\n";
+const std::string kKeyTooLongMessage =
+    "Error: Attribute Key Too Long!\ninvalid key:\t[" + kKey129 + "]\nlength:\t[129 characters]\n";
 // No Linux filesystem takes a value above 64 KiB.
 const std::string kHugeValue(65537, 'x');
 
 const ChangeCase kSetCases[] = {
-    {"WritesTheTextWithoutNul", {{"f", ""}}, {}, {"-s", "note", "abc", "f"}, "", "",
+    {"WritesTheTextWithoutNul",
+     {{"f", ""}},
+     {},
+     {"-s", "note", "abc", "f"},
+     "",
+     "",
      {{"f", "user.note", "abc"}}},
-    {"LongOption", {{"f", ""}}, {}, {"--set", "note", "abc", "f"}, "", "",
+    {"LongOption",
+     {{"f", ""}},
+     {},
+     {"--set", "note", "abc", "f"},
+     "",
+     "",
      {{"f", "user.note", "abc"}}},
-    {"ReplacesTheWholeValue", {{"f", ""}}, {{"f", "user.note", "abcdef"}},
-     {"-s", "note", "x", "f"}, "", "", {{"f", "user.note", "x"}}},
+    {"ReplacesTheWholeValue",
+     {{"f", ""}},
+     {{"f", "user.note", "abcdef"}},
+     {"-s", "note", "x", "f"},
+     "",
+     "",
+     {{"f", "user.note", "x"}}},
     {"EmptyValue", {{"f", ""}}, {}, {"-s", "e", "", "f"}, "", "", {{"f", "user.e", ""}}},
-    {"TwiceKeepsTheSecond", {{"f", ""}}, {}, {"-s", "n", "1", "-s", "n", "2", "f"}, "", "",
+    {"TwiceKeepsTheSecond",
+     {{"f", ""}},
+     {},
+     {"-s", "n", "1", "-s", "n", "2", "f"},
+     "",
+     "",
      {{"f", "user.n", "2"}}},
-    {"QualifiedKeyAsTyped", {{"f", ""}}, {}, {"-s", "user.n", "v", "f"}, "", "",
+    {"QualifiedKeyAsTyped",
+     {{"f", ""}},
+     {},
+     {"-s", "user.n", "v", "f"},
+     "",
+     "",
      {{"f", "user.n", "v"}}},
-    {"KeepsOtherAttributes", {{"f", ""}}, {{"f", "user.o", "keep"}}, {"-s", "n", "v", "f"}, "",
-     "", {{"f", "user.o", "keep"}, {"f", "user.n", "v"}}},
+    {"KeepsOtherAttributes",
+     {{"f", ""}},
+     {{"f", "user.o", "keep"}},
+     {"-s", "n", "v", "f"},
+     "",
+     "",
+     {{"f", "user.o", "keep"}, {"f", "user.n", "v"}}},
     {"EveryNamedFileOnly",
      {{"f", ""}, {"g", ""}, {"bystander", ""}},
      {},
@@ -116,11 +150,21 @@ const ChangeCase kSetCases[] = {
 };
 
 const ChangeCase kKeyLengthCases[] = {
-    {"Key128Passes", {{"f", ""}}, {}, {"-s", kKey128, "v", "f"}, "", "",
+    {"Key128Passes",
+     {{"f", ""}},
+     {},
+     {"-s", kKey128, "v", "f"},
+     "",
+     "",
      {{"f", "user." + kKey128, "v"}}},
     {"Key129Refused", {{"f", ""}}, {}, {"-s", kKey129, "v", "f"}, "", kKeyTooLongMessage, {}},
-    {"Key129RefusedOthersRun", {{"f", ""}}, {}, {"-s", kKey129, "v", "-s", "n", "v", "f"}, "",
-     kKeyTooLongMessage, {{"f", "user.n", "v"}}},
+    {"Key129RefusedOthersRun",
+     {{"f", ""}},
+     {},
+     {"-s", kKey129, "v", "-s", "n", "v", "f"},
+     "",
+     kKeyTooLongMessage,
+     {{"f", "user.n", "v"}}},
     {"CountedAsTyped",
      {{"f", ""}},
      {},
@@ -129,7 +173,12 @@ const ChangeCase kKeyLengthCases[] = {
      "Error: Attribute Key Too Long!\ninvalid key:\t[user." + std::string(124, 'k') +
          "]\nlength:\t[129 characters]\n",
      {}},
-    {"SetDataHasNoCheck", {{"f", ""}, {"value", "v"}}, {}, {"-sd", kKey129, "value", "f"}, "", "",
+    {"SetDataHasNoCheck",
+     {{"f", ""}, {"value", "v"}},
+     {},
+     {"-sd", kKey129, "value", "f"},
+     "",
+     "",
      {{"f", "user." + kKey129, "v"}}},
     // Linux refuses names above 255 bytes: the source read fails and no operation is made.
     {"CopyHasNoCheck",
@@ -142,11 +191,26 @@ const ChangeCase kKeyLengthCases[] = {
 };
 
 const ChangeCase kSetDataCases[] = {
-    {"ExactBytes", {{"f", ""}, {"value", "a\0\xff\n"s}}, {}, {"-sd", "n", "value", "f"}, "", "",
+    {"ExactBytes",
+     {{"f", ""}, {"value", "a\0\xff\n"s}},
+     {},
+     {"-sd", "n", "value", "f"},
+     "",
+     "",
      {{"f", "user.n", "a\0\xff\n"s}}},
-    {"LongOption", {{"f", ""}, {"value", "v"}}, {}, {"--set-data", "n", "value", "f"}, "", "",
+    {"LongOption",
+     {{"f", ""}, {"value", "v"}},
+     {},
+     {"--set-data", "n", "value", "f"},
+     "",
+     "",
      {{"f", "user.n", "v"}}},
-    {"EmptyFileEmptyValue", {{"f", ""}, {"value", ""}}, {}, {"-sd", "n", "value", "f"}, "", "",
+    {"EmptyFileEmptyValue",
+     {{"f", ""}, {"value", ""}},
+     {},
+     {"-sd", "n", "value", "f"},
+     "",
+     "",
      {{"f", "user.n", ""}}},
     {"SameBytesToEveryFile",
      {{"f", ""}, {"g", ""}, {"value", "v\0"s}},
@@ -171,23 +235,53 @@ const ChangeCase kSetDataCases[] = {
      "xattr: value: user.n: larger than 4096 bytes\n",
      {{"f", "user.n", "old"}, {"f", "user.m", "v"}},
      "/dev/shm"},
-    {"MissingFile", {{"f", ""}}, {}, {"-sd", "n", "missing", "f"}, "$D/missing\n",
-     "xattr: $D/missing: user.n: No such file or directory\n", {}},
+    {"MissingFile",
+     {{"f", ""}},
+     {},
+     {"-sd", "n", "missing", "f"},
+     "$D/missing\n",
+     "xattr: $D/missing: user.n: No such file or directory\n",
+     {}},
     {"EmptyPath", {{"f", ""}}, {}, {"-sd", "n", "", "f"}, "", "xattr: : user.n: empty path\n", {}},
-    {"Directory", {{"f", ""}}, {}, {"-sd", "n", ".", "f"}, "",
-     "xattr: .: user.n: Is a directory\n", {}},
+    {"Directory",
+     {{"f", ""}},
+     {},
+     {"-sd", "n", ".", "f"},
+     "",
+     "xattr: .: user.n: Is a directory\n",
+     {}},
     // The value file is a target too: it is read before the run writes to it.
-    {"ValueFileAsTarget", {{"value", "v"}}, {}, {"-sd", "n", "value", "value"}, "", "",
+    {"ValueFileAsTarget",
+     {{"value", "v"}},
+     {},
+     {"-sd", "n", "value", "value"},
+     "",
+     "",
      {{"value", "user.n", "v"}}},
 };
 
 const ChangeCase kCopyCases[] = {
-    {"ExactBytes", {{"f", ""}, {"src", "s"}}, {{"src", "user.n", "\xff\0x"s}},
-     {"-c", "n", "src", "f"}, "", "", {{"src", "user.n", "\xff\0x"s}, {"f", "user.n", "\xff\0x"s}}},
-    {"LongOption", {{"f", ""}, {"src", ""}}, {{"src", "user.n", "v"}}, {"--copy", "n", "src", "f"},
-     "", "", {{"src", "user.n", "v"}, {"f", "user.n", "v"}}},
-    {"QualifiedKey", {{"f", ""}, {"src", ""}}, {{"src", "user.n", "v"}},
-     {"-c", "user.n", "src", "f"}, "", "", {{"src", "user.n", "v"}, {"f", "user.n", "v"}}},
+    {"ExactBytes",
+     {{"f", ""}, {"src", "s"}},
+     {{"src", "user.n", "\xff\0x"s}},
+     {"-c", "n", "src", "f"},
+     "",
+     "",
+     {{"src", "user.n", "\xff\0x"s}, {"f", "user.n", "\xff\0x"s}}},
+    {"LongOption",
+     {{"f", ""}, {"src", ""}},
+     {{"src", "user.n", "v"}},
+     {"--copy", "n", "src", "f"},
+     "",
+     "",
+     {{"src", "user.n", "v"}, {"f", "user.n", "v"}}},
+    {"QualifiedKey",
+     {{"f", ""}, {"src", ""}},
+     {{"src", "user.n", "v"}},
+     {"-c", "user.n", "src", "f"},
+     "",
+     "",
+     {{"src", "user.n", "v"}, {"f", "user.n", "v"}}},
     {"OnlyThatKey",
      {{"f", ""}, {"src", ""}},
      {{"src", "user.n", "v"}, {"src", "user.o", "w"}},
@@ -202,12 +296,27 @@ const ChangeCase kCopyCases[] = {
      "",
      "",
      {{"f", "user.n", "old"}, {"g", "user.n", "old"}}},
-    {"MissingKey", {{"f", ""}, {"src", ""}}, {}, {"-c", "n", "src", "f"}, "",
-     "xattr: src: user.n: no such attribute\n", {}},
-    {"EmptyValue", {{"f", ""}, {"src", ""}}, {{"src", "user.n", ""}}, {"-c", "n", "src", "f"}, "",
-     "xattr: src: user.n: empty value\n", {{"src", "user.n", ""}}},
-    {"MissingSource", {{"f", ""}}, {}, {"-c", "n", "missing", "f"}, "$D/missing\n",
-     "xattr: $D/missing: user.n: No such file or directory\n", {}},
+    {"MissingKey",
+     {{"f", ""}, {"src", ""}},
+     {},
+     {"-c", "n", "src", "f"},
+     "",
+     "xattr: src: user.n: no such attribute\n",
+     {}},
+    {"EmptyValue",
+     {{"f", ""}, {"src", ""}},
+     {{"src", "user.n", ""}},
+     {"-c", "n", "src", "f"},
+     "",
+     "xattr: src: user.n: empty value\n",
+     {{"src", "user.n", ""}}},
+    {"MissingSource",
+     {{"f", ""}},
+     {},
+     {"-c", "n", "missing", "f"},
+     "$D/missing\n",
+     "xattr: $D/missing: user.n: No such file or directory\n",
+     {}},
     {"EmptyPath", {{"f", ""}}, {}, {"-c", "n", "", "f"}, "", "xattr: : user.n: empty path\n", {}},
     {"FailedCopyStopsNothing",
      {{"f", ""}, {"src", ""}},
@@ -219,12 +328,22 @@ const ChangeCase kCopyCases[] = {
 };
 
 const ChangeCase kDeleteCases[] = {
-    {"RemovesOnlyThatKey", {{"f", ""}}, {{"f", "user.n", "v"}, {"f", "user.o", "w"}},
-     {"-d", "n", "f"}, "", "", {{"f", "user.o", "w"}}},
+    {"RemovesOnlyThatKey",
+     {{"f", ""}},
+     {{"f", "user.n", "v"}, {"f", "user.o", "w"}},
+     {"-d", "n", "f"},
+     "",
+     "",
+     {{"f", "user.o", "w"}}},
     {"LongOption", {{"f", ""}}, {{"f", "user.n", "v"}}, {"--delete", "n", "f"}, "", "", {}},
     {"RmOption", {{"f", ""}}, {{"f", "user.n", "v"}}, {"-rm", "n", "f"}, "", "", {}},
     {"QualifiedKey", {{"f", ""}}, {{"f", "user.n", "v"}}, {"-d", "user.n", "f"}, "", "", {}},
-    {"MissingKeyIsSilent", {{"f", ""}}, {{"f", "user.o", "w"}}, {"-d", "n", "f"}, "", "",
+    {"MissingKeyIsSilent",
+     {{"f", ""}},
+     {{"f", "user.o", "w"}},
+     {"-d", "n", "f"},
+     "",
+     "",
      {{"f", "user.o", "w"}}},
     {"EveryNamedFile",
      {{"f", ""}, {"g", ""}, {"bystander", ""}},
@@ -234,18 +353,38 @@ const ChangeCase kDeleteCases[] = {
      "",
      {{"bystander", "user.n", "3"}}},
     {"SetThenDelete", {{"f", ""}}, {}, {"-s", "n", "v", "-d", "n", "f"}, "", "", {}},
-    {"DeleteThenSet", {{"f", ""}}, {{"f", "user.n", "old"}}, {"-d", "n", "-s", "n", "new", "f"},
-     "", "", {{"f", "user.n", "new"}}},
+    {"DeleteThenSet",
+     {{"f", ""}},
+     {{"f", "user.n", "old"}},
+     {"-d", "n", "-s", "n", "new", "f"},
+     "",
+     "",
+     {{"f", "user.n", "new"}}},
 };
 
 const ChangeCase kInvalidKeyCases[] = {
-    {"Set", {{"f", ""}}, {}, {"-s", "\xff", "v", "f"}, "", "xattr: f: key is not valid UTF-8\n",
+    {"Set",
+     {{"f", ""}},
+     {},
+     {"-s", "\xff", "v", "f"},
+     "",
+     "xattr: f: key is not valid UTF-8\n",
      {}},
-    {"Delete", {{"f", ""}}, {{"f", "user.\xff", "1"}}, {"-d", "\xff", "f"}, "",
-     "xattr: f: key is not valid UTF-8\n", {{"f", "user.\xff", "1"}}},
+    {"Delete",
+     {{"f", ""}},
+     {{"f", "user.\xff", "1"}},
+     {"-d", "\xff", "f"},
+     "",
+     "xattr: f: key is not valid UTF-8\n",
+     {{"f", "user.\xff", "1"}}},
     // The source is read with the key's bytes; only the write lacks a usable key.
-    {"Copy", {{"f", ""}, {"src", ""}}, {{"src", "user.\xff", "1"}}, {"-c", "\xff", "src", "f"}, "",
-     "xattr: f: key is not valid UTF-8\n", {{"src", "user.\xff", "1"}}},
+    {"Copy",
+     {{"f", ""}, {"src", ""}},
+     {{"src", "user.\xff", "1"}},
+     {"-c", "\xff", "src", "f"},
+     "",
+     "xattr: f: key is not valid UTF-8\n",
+     {{"src", "user.\xff", "1"}}},
     {"OthersStillRun",
      {{"f", ""}, {"g", ""}},
      {},
@@ -273,31 +412,45 @@ const ChangeCase kFailureCases[] = {
 };
 
 class Set : public testing::TestWithParam<ChangeCase> {};
-TEST_P(Set, Run) { RunChangeCase(GetParam()); }
+TEST_P(Set, Run) {
+    RunChangeCase(GetParam());
+}
 INSTANTIATE_TEST_SUITE_P(Xattr, Set, testing::ValuesIn(kSetCases), CaseName);
 
 class KeyLength : public testing::TestWithParam<ChangeCase> {};
-TEST_P(KeyLength, Run) { RunChangeCase(GetParam()); }
+TEST_P(KeyLength, Run) {
+    RunChangeCase(GetParam());
+}
 INSTANTIATE_TEST_SUITE_P(Xattr, KeyLength, testing::ValuesIn(kKeyLengthCases), CaseName);
 
 class SetData : public testing::TestWithParam<ChangeCase> {};
-TEST_P(SetData, Run) { RunChangeCase(GetParam()); }
+TEST_P(SetData, Run) {
+    RunChangeCase(GetParam());
+}
 INSTANTIATE_TEST_SUITE_P(Xattr, SetData, testing::ValuesIn(kSetDataCases), CaseName);
 
 class Copy : public testing::TestWithParam<ChangeCase> {};
-TEST_P(Copy, Run) { RunChangeCase(GetParam()); }
+TEST_P(Copy, Run) {
+    RunChangeCase(GetParam());
+}
 INSTANTIATE_TEST_SUITE_P(Xattr, Copy, testing::ValuesIn(kCopyCases), CaseName);
 
 class Delete : public testing::TestWithParam<ChangeCase> {};
-TEST_P(Delete, Run) { RunChangeCase(GetParam()); }
+TEST_P(Delete, Run) {
+    RunChangeCase(GetParam());
+}
 INSTANTIATE_TEST_SUITE_P(Xattr, Delete, testing::ValuesIn(kDeleteCases), CaseName);
 
 class InvalidUTF8Key : public testing::TestWithParam<ChangeCase> {};
-TEST_P(InvalidUTF8Key, Run) { RunChangeCase(GetParam()); }
+TEST_P(InvalidUTF8Key, Run) {
+    RunChangeCase(GetParam());
+}
 INSTANTIATE_TEST_SUITE_P(Xattr, InvalidUTF8Key, testing::ValuesIn(kInvalidKeyCases), CaseName);
 
 class Failure : public testing::TestWithParam<ChangeCase> {};
-TEST_P(Failure, Run) { RunChangeCase(GetParam()); }
+TEST_P(Failure, Run) {
+    RunChangeCase(GetParam());
+}
 INSTANTIATE_TEST_SUITE_P(Xattr, Failure, testing::ValuesIn(kFailureCases), CaseName);
 
 // ---- Refusals that depend on the filesystem or on the user
@@ -309,8 +462,8 @@ TEST(Refusal, ValueTheFilesystemCannotHoldKeepsTheOldValue) {
     XA_SKIP_WITHOUT_USER_XATTRS(dir.path());
     std::string file = dir.file("f");
     ASSERT_TRUE(xatest::SetXattr(file, "user.v", "old"));
-    xatest::RunResult result =
-        xatest::Run(XATTR_BIN, {"-s", "v", std::string(5000, 'x'), "-s", "n", "v", "f"}, dir.path());
+    xatest::RunResult result = xatest::Run(
+        XATTR_BIN, {"-s", "v", std::string(5000, 'x'), "-s", "n", "v", "f"}, dir.path());
     if (xatest::GetXattr(file, "user.v") == std::string(5000, 'x')) {
         GTEST_SKIP() << "the filesystem of " << dir.path() << " holds a 5000-byte value";
     }

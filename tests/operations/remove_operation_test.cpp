@@ -30,7 +30,9 @@ struct DeleteParseCase {
     CFIndex appended;
 };
 
-void PrintTo(const DeleteParseCase &row, std::ostream *os) { *os << row.name; }
+void PrintTo(const DeleteParseCase &row, std::ostream *os) {
+    *os << row.name;
+}
 
 const DeleteParseCase kDeleteParseCases[] = {
     {"Delete", {"--delete", "k"}, 2, 1},
@@ -85,8 +87,8 @@ class Remove : public testing::Test {
     }
     // Removes key from the target; returns standard error.
     std::string RemoveKey(const char *key) {
-        auto operation =
-            CFRef<XARemoveOperationRef>::adopt(XARemoveOperationCreateWithKey(kCFAllocatorDefault, key));
+        auto operation = CFRef<XARemoveOperationRef>::adopt(
+            XARemoveOperationCreateWithKey(kCFAllocatorDefault, key));
         EXPECT_TRUE(operation);
         if (!operation) {
             return "";

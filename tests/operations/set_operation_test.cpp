@@ -45,7 +45,9 @@ struct ParseCase {
     std::string err; // "$D" likewise, and "$W" for the working directory
 };
 
-void PrintTo(const ParseCase &row, std::ostream *os) { *os << row.name; }
+void PrintTo(const ParseCase &row, std::ostream *os) {
+    *os << row.name;
+}
 
 const std::string kKey128(128, 'k');
 const std::string kKey129(129, 'k');
@@ -65,8 +67,7 @@ const ParseCase kParseCases[] = {
     // Three arguments taken, whatever follows.
     {"SetTakesThree", XAJobParseSetOption, {"-s", "k", "v", "more"}, 3, 1, ""},
     {"SetEmptyValue", XAJobParseSetOption, {"--set", "k", ""}, 3, 1, ""},
-    {"SetInvalidUTF8KeyStillMakesAnOperation", XAJobParseSetOption, {"-s", "\xff", "v"}, 3, 1,
-     ""},
+    {"SetInvalidUTF8KeyStillMakesAnOperation", XAJobParseSetOption, {"-s", "\xff", "v"}, 3, 1, ""},
     // The key-length check of "--set", on the key as typed.
     {"SetKey128Passes", XAJobParseSetOption, {"-s", kKey128, "v"}, 3, 1, ""},
     {"SetKey129Refused",
@@ -74,7 +75,8 @@ const ParseCase kParseCases[] = {
      {"-s", kKey129, "v"},
      3,
      0,
-     "Error: Attribute Key Too Long!\ninvalid key:\t[" + kKey129 + "]\nlength:\t[129 characters]\n"},
+     "Error: Attribute Key Too Long!\ninvalid key:\t[" + kKey129 +
+         "]\nlength:\t[129 characters]\n"},
     {"SetQualifiedKeyCountedAsTyped",
      XAJobParseSetOption,
      {"-s", "user." + std::string(124, 'k'), "v"},
@@ -84,24 +86,42 @@ const ParseCase kParseCases[] = {
          "]\nlength:\t[129 characters]\n"},
     // "--set-data": a value file read while parsing, or a reason on standard error.
     {"SetDataReads", XAJobParseSetDataOption, {"--set-data", "k", "$D/value"}, 3, 1, ""},
-    {"SetDataKeyLengthNotChecked", XAJobParseSetDataOption, {"-sd", kKey129, "$D/value"}, 3, 1,
-     ""},
-    {"SetDataTooLarge", XAJobParseSetDataOption, {"-sd", "k", "$D/large"}, 3, 0,
+    {"SetDataKeyLengthNotChecked", XAJobParseSetDataOption, {"-sd", kKey129, "$D/value"}, 3, 1, ""},
+    {"SetDataTooLarge",
+     XAJobParseSetDataOption,
+     {"-sd", "k", "$D/large"},
+     3,
+     0,
      "xattr: $D/large: user.k: larger than 4096 bytes\n"},
     // A path that names nothing is joined to the working directory $W, as typed.
-    {"SetDataMissing", XAJobParseSetDataOption, {"-sd", "k", "$D/missing"}, 3, 0,
+    {"SetDataMissing",
+     XAJobParseSetDataOption,
+     {"-sd", "k", "$D/missing"},
+     3,
+     0,
      "xattr: $W/$D/missing: user.k: No such file or directory\n"},
-    {"SetDataEmptyPath", XAJobParseSetDataOption, {"-sd", "k", ""}, 3, 0,
+    {"SetDataEmptyPath",
+     XAJobParseSetDataOption,
+     {"-sd", "k", ""},
+     3,
+     0,
      "xattr: : user.k: empty path\n"},
     // "--copy": the source's value for the key, taken in the user namespace.
     {"CopyReads", XAJobParseCopyOption, {"-c", "k", "$D/value"}, 3, 1, ""},
     {"CopyQualifiedKey", XAJobParseCopyOption, {"--copy", "user.k", "$D/value"}, 3, 1, ""},
-    {"CopyMissingKey", XAJobParseCopyOption, {"-c", "other", "$D/value"}, 3, 0,
+    {"CopyMissingKey",
+     XAJobParseCopyOption,
+     {"-c", "other", "$D/value"},
+     3,
+     0,
      "xattr: $D/value: user.other: no such attribute\n"},
-    {"CopyMissingSource", XAJobParseCopyOption, {"-c", "k", "$D/missing"}, 3, 0,
+    {"CopyMissingSource",
+     XAJobParseCopyOption,
+     {"-c", "k", "$D/missing"},
+     3,
+     0,
      "xattr: $W/$D/missing: user.k: No such file or directory\n"},
-    {"CopyEmptyPath", XAJobParseCopyOption, {"-c", "k", ""}, 3, 0,
-     "xattr: : user.k: empty path\n"},
+    {"CopyEmptyPath", XAJobParseCopyOption, {"-c", "k", ""}, 3, 0, "xattr: : user.k: empty path\n"},
 };
 
 class Parse : public testing::TestWithParam<ParseCase> {
@@ -246,8 +266,8 @@ TEST_F(Perform, CopyOfAnEmptyValueMakesNoOperation) {
     std::string source = dir_.file("source");
     ASSERT_TRUE(xatest::SetXattr(source, "user.note", ""));
     testing::internal::CaptureStderr();
-    XASetOperationRef operation = XASetOperationCreateWithCopyFromPath(
-        kCFAllocatorDefault, "note", PathString(source).get());
+    XASetOperationRef operation =
+        XASetOperationCreateWithCopyFromPath(kCFAllocatorDefault, "note", PathString(source).get());
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "xattr: " + source + ": user.note: empty value\n");
     EXPECT_EQ(operation, nullptr);

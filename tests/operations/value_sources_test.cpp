@@ -53,7 +53,8 @@ TEST_P(Contents, Read) {
     ASSERT_TRUE(dir.ok());
     std::string file = dir.file("value", row.contents);
     const char *why = nullptr;
-    auto data = CFRef<CFDataRef>::adopt(XACreateDataWithContentsOfPath(PathString(file).get(), &why));
+    auto data =
+        CFRef<CFDataRef>::adopt(XACreateDataWithContentsOfPath(PathString(file).get(), &why));
     if (row.read) {
         ASSERT_TRUE(data);
         EXPECT_EQ(Bytes(data.get()), row.contents);
@@ -82,7 +83,9 @@ TEST(ValueFile, DirectoryIsNotAValue) {
     EXPECT_STREQ(why, "Is a directory");
 }
 
-TEST(ValueFile, NoPathGivesNoValue) { EXPECT_EQ(XACreateDataWithContentsOfPath(nullptr), nullptr); }
+TEST(ValueFile, NoPathGivesNoValue) {
+    EXPECT_EQ(XACreateDataWithContentsOfPath(nullptr), nullptr);
+}
 
 // A FIFO with no writer must not hang the parse: it reads as an empty value.
 TEST(ValueFile, FifoDoesNotBlock) {

@@ -35,7 +35,9 @@ std::string Bytes(CFDataRef data) {
                        static_cast<size_t>(CFDataGetLength(data)));
 }
 
-std::string Utf8(CFStringRef string) { return CFStringGetCStringPtr(string, kCFStringEncodingUTF8); }
+std::string Utf8(CFStringRef string) {
+    return CFStringGetCStringPtr(string, kCFStringEncodingUTF8);
+}
 
 class Record : public testing::Test {
   protected:
@@ -104,7 +106,9 @@ struct LoadCase {
     bool nameIsUTF8 = true;
 };
 
-void PrintTo(const LoadCase &row, std::ostream *os) { *os << row.name; }
+void PrintTo(const LoadCase &row, std::ostream *os) {
+    *os << row.name;
+}
 
 const LoadCase kLoadCases[] = {
     {"Text", "user.a", "hello", true, "hello"},

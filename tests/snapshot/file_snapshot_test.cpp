@@ -74,7 +74,8 @@ class Snapshot : public testing::Test {
         file_ = dir_.file("f");
     }
     CFRef<XAFileRef> Entry(const std::string &path) {
-        return CFRef<XAFileRef>::adopt(XAFileCreateWithPath(kCFAllocatorDefault, PathString(path).get()));
+        return CFRef<XAFileRef>::adopt(
+            XAFileCreateWithPath(kCFAllocatorDefault, PathString(path).get()));
     }
     xatest::TempDir dir_;
     std::string file_;
@@ -93,7 +94,9 @@ struct WalkCase {
     std::vector<Attribute> attributes;
 };
 
-void PrintTo(const WalkCase &row, std::ostream *os) { *os << row.name; }
+void PrintTo(const WalkCase &row, std::ostream *os) {
+    *os << row.name;
+}
 
 const WalkCase kWalkCases[] = {
     {"AllLoad", {{"user.a", "1", true}, {"user.b", "\xff", true}, {"user.c", "three", true}}},

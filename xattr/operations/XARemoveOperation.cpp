@@ -15,7 +15,8 @@ struct XARemoveOperationObject {
 };
 
 static XARemoveOperationObject *XARemoveOperationGetFields(CFTypeRef operation) {
-    return const_cast<XARemoveOperationObject *>(static_cast<const XARemoveOperationObject *>(operation));
+    return const_cast<XARemoveOperationObject *>(
+        static_cast<const XARemoveOperationObject *>(operation));
 }
 
 static void XARemoveOperationFinalize(CFTypeRef cf) {
@@ -46,10 +47,9 @@ static Boolean XARemoveOperationPerform(XAOperationRef cf, int descriptor, CFStr
 }
 
 XARemoveOperationRef XARemoveOperationCreateWithKey(CFAllocatorRef allocator, const char *key) {
-    auto operation = CFRef<XARemoveOperationRef>::adopt(
-        static_cast<XARemoveOperationRef>(CFRuntimeCreateInstance(
-            allocator, XARemoveOperationTypeID,
-            sizeof(XARemoveOperationObject) - sizeof(CFRuntimeBase), nullptr)));
+    auto operation = CFRef<XARemoveOperationRef>::adopt(static_cast<XARemoveOperationRef>(
+        CFRuntimeCreateInstance(allocator, XARemoveOperationTypeID,
+                                sizeof(XARemoveOperationObject) - sizeof(CFRuntimeBase), nullptr)));
     if (!operation || !XAOperationInitPerform(operation.get(), XARemoveOperationPerform)) {
         return nullptr;
     }

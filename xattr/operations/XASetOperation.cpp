@@ -71,10 +71,9 @@ static void XASetOperationReportNoValue(CFStringRef path, const char *typedKey, 
 // A new set operation for key (as typed, taken in the platform's namespace) holding data.
 static XASetOperationRef XASetOperationCreateWithData(CFAllocatorRef allocator, const char *key,
                                                       CFDataRef data) {
-    auto operation = CFRef<XASetOperationRef>::adopt(
-        static_cast<XASetOperationRef>(CFRuntimeCreateInstance(
-            allocator, XASetOperationTypeID,
-            sizeof(XASetOperationObject) - sizeof(CFRuntimeBase), nullptr)));
+    auto operation = CFRef<XASetOperationRef>::adopt(static_cast<XASetOperationRef>(
+        CFRuntimeCreateInstance(allocator, XASetOperationTypeID,
+                                sizeof(XASetOperationObject) - sizeof(CFRuntimeBase), nullptr)));
     if (!operation || !XAOperationInitPerform(operation.get(), XASetOperationPerform)) {
         return nullptr;
     }
@@ -91,16 +90,17 @@ static XASetOperationRef XASetOperationCreateWithData(CFAllocatorRef allocator, 
 
 XASetOperationRef XASetOperationCreateWithValue(CFAllocatorRef allocator, const char *key,
                                                 const char *value) {
-    auto data = CFRef<CFDataRef>::adopt(CFDataCreate(
-        allocator, reinterpret_cast<const uint8_t *>(value), static_cast<CFIndex>(std::strlen(value))));
+    auto data =
+        CFRef<CFDataRef>::adopt(CFDataCreate(allocator, reinterpret_cast<const uint8_t *>(value),
+                                             static_cast<CFIndex>(std::strlen(value))));
     if (!data) {
         return nullptr;
     }
     return XASetOperationCreateWithData(allocator, key, data.get());
 }
 
-XASetOperationRef XASetOperationCreateWithContentsOfPath(CFAllocatorRef allocator,
-                                                         const char *key, CFStringRef path) {
+XASetOperationRef XASetOperationCreateWithContentsOfPath(CFAllocatorRef allocator, const char *key,
+                                                         CFStringRef path) {
     const char *why = "no value";
     auto data = CFRef<CFDataRef>::adopt(XACreateDataWithContentsOfPath(path, &why));
     if (!data) {
@@ -123,8 +123,8 @@ XASetOperationRef XASetOperationCreateWithCopyFromPath(CFAllocatorRef allocator,
         XASetOperationReportNoValue(path, key, why);
         return nullptr;
     }
-    auto data = CFRef<CFDataRef>::adopt(
-        XAAttributeCopyValueData(allocator, descriptor, name.get(), &why));
+    auto data =
+        CFRef<CFDataRef>::adopt(XAAttributeCopyValueData(allocator, descriptor, name.get(), &why));
     close(descriptor);
     if (!data) {
         XASetOperationReportNoValue(path, key, why);

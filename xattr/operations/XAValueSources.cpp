@@ -95,10 +95,9 @@ CFDataRef XAAttributeCopyValueData(CFAllocatorRef allocator, int descriptor, con
         return nullptr;
     }
     // The data object adopts the buffer; a failed creation has freed it as well.
-    CFDataRef data = CFDataCreateWithBytesNoCopy(allocator,
-                                                 static_cast<uint8_t *>(value.bytes.leak()),
-                                                 static_cast<CFIndex>(value.length),
-                                                 kCFAllocatorMalloc);
+    CFDataRef data =
+        CFDataCreateWithBytesNoCopy(allocator, static_cast<uint8_t *>(value.bytes.leak()),
+                                    static_cast<CFIndex>(value.length), kCFAllocatorMalloc);
     if (data == nullptr) {
         XASetWhy(why, std::strerror(ENOMEM));
     }

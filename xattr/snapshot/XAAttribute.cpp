@@ -15,7 +15,9 @@ static XAAttributeObject *XAAttributeGetFields(XAAttributeRef record) {
     return const_cast<XAAttributeObject *>(record);
 }
 
-static void XAAttributeFinalize(CFTypeRef cf) { XAAttributeClear(static_cast<XAAttributeRef>(cf)); }
+static void XAAttributeFinalize(CFTypeRef cf) {
+    XAAttributeClear(static_cast<XAAttributeRef>(cf));
+}
 
 XA_DEFINE_CLASS(XAAttribute)
 
@@ -47,13 +49,17 @@ void XAAttributeSetData(XAAttributeRef record, CFDataRef data) {
     XAAttributeStore(&XAAttributeGetFields(record)->data, data);
 }
 
-CFStringRef XAAttributeGetName(XAAttributeRef record) { return XAAttributeGetFields(record)->name; }
+CFStringRef XAAttributeGetName(XAAttributeRef record) {
+    return XAAttributeGetFields(record)->name;
+}
 
 CFStringRef XAAttributeGetValue(XAAttributeRef record) {
     return XAAttributeGetFields(record)->value;
 }
 
-CFDataRef XAAttributeGetData(XAAttributeRef record) { return XAAttributeGetFields(record)->data; }
+CFDataRef XAAttributeGetData(XAAttributeRef record) {
+    return XAAttributeGetFields(record)->data;
+}
 
 void XAAttributeClear(XAAttributeRef record) {
     XAAttributeSetName(record, nullptr);
@@ -84,15 +90,15 @@ Boolean XAAttributeLoad(XAAttributeRef record, int descriptor, const char *name)
     }
     CFAllocatorRef allocator = CFGetAllocator(record);
     // The data object adopts the buffer; a failed creation has freed it as well.
-    auto data = CFRef<CFDataRef>::adopt(CFDataCreateWithBytesNoCopy(
-        allocator, static_cast<uint8_t *>(value.bytes.leak()), static_cast<CFIndex>(value.length),
-        kCFAllocatorMalloc));
+    auto data = CFRef<CFDataRef>::adopt(
+        CFDataCreateWithBytesNoCopy(allocator, static_cast<uint8_t *>(value.bytes.leak()),
+                                    static_cast<CFIndex>(value.length), kCFAllocatorMalloc));
     if (!data) {
         return false;
     }
     // Empty when the name's bytes are not well-formed UTF-8; the record still loads.
-    auto nameString =
-        CFRef<CFStringRef>::adopt(CFStringCreateWithCString(allocator, name, kCFStringEncodingUTF8));
+    auto nameString = CFRef<CFStringRef>::adopt(
+        CFStringCreateWithCString(allocator, name, kCFStringEncodingUTF8));
     auto text = CFRef<CFStringRef>::adopt(XAAttributeCreateValueText(allocator, data.get()));
     if (!text) {
         return false;
