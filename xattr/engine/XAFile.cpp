@@ -23,14 +23,8 @@ static XAFileObject *XAFileGetFields(XAFileRef file) { return const_cast<XAFileO
 
 static void XAFileFinalize(CFTypeRef cf) {
     XAFileObject *file = XAFileGetFields(static_cast<XAFileRef>(cf));
-    if (file->path != nullptr) {
-        CFRelease(file->path);
-        file->path = nullptr;
-    }
-    if (file->attributes != nullptr) {
-        CFRelease(file->attributes);
-        file->attributes = nullptr;
-    }
+    XAReleaseField(&file->path);
+    XAReleaseField(&file->attributes);
 }
 
 XA_DEFINE_CLASS(XAFile)

@@ -22,18 +22,9 @@ static XAJobObject *XAJobGetFields(XAJobRef job) { return const_cast<XAJobObject
 
 static void XAJobFinalize(CFTypeRef cf) {
     XAJobObject *job = XAJobGetFields(static_cast<XAJobRef>(cf));
-    if (job->operations != nullptr) {
-        CFRelease(job->operations);
-        job->operations = nullptr;
-    }
-    if (job->files != nullptr) {
-        CFRelease(job->files);
-        job->files = nullptr;
-    }
-    if (job->listOperation != nullptr) {
-        CFRelease(job->listOperation);
-        job->listOperation = nullptr;
-    }
+    XAReleaseField(&job->operations);
+    XAReleaseField(&job->files);
+    XAReleaseField(&job->listOperation);
 }
 
 XA_DEFINE_CLASS(XAJob)
@@ -126,14 +117,7 @@ Boolean XAJobAppendOperation(XAJobRef job, XAOperationRef operation) {
 }
 
 void XAJobSetListOperation(XAJobRef job, XAOperationRef operation) {
-    XAJobObject *fields = XAJobGetFields(job);
-    if (operation != nullptr) {
-        CFRetain(operation);
-    }
-    if (fields->listOperation != nullptr) {
-        CFRelease(fields->listOperation);
-    }
-    fields->listOperation = operation;
+    XAStoreField(&XAJobGetFields(job)->listOperation, operation);
 }
 
 CFArrayRef XAJobGetOperations(XAJobRef job) { return XAJobGetFields(job)->operations; }

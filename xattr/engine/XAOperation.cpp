@@ -1,5 +1,8 @@
 #include "engine/XAOperation.h"
 
+#include "platform/XAPlatformXattr.h"
+#include "runtime/CFRef.h"
+
 static XAOperationFields *XAOperationGetFields(XAOperationRef operation) {
     return const_cast<XAOperationFields *>(static_cast<const XAOperationFields *>(operation));
 }
@@ -12,6 +15,25 @@ Boolean XAOperationInitPerform(XAOperationRef operation, XAOperationPerformCallB
     }
     *cell = callBack;
     XAOperationGetFields(operation)->perform = cell;
+    return true;
+}
+
+CFTypeRef XAOperationCreate(CFAllocatorRef allocator, CFTypeID typeID, size_t instanceSize,
+                            XAOperationPerformCallBack callBack) {
+    auto operation = CFRef<CFTypeRef>::adopt(CFRuntimeCreateInstance(
+        allocator, typeID, static_cast<CFIndex>(instanceSize - sizeof(CFRuntimeBase)), nullptr));
+    if (!operation || !XAOperationInitPerform(operation.get(), callBack)) {
+        return nullptr;
+    }
+    return operation.leak();
+}
+
+Boolean XAOperationCreateKey(CFAllocatorRef allocator, const char *typedKey, CFStringRef *key) {
+    XAMallocBuffer name(XAPlatformCopyAttributeName(typedKey));
+    if (!name) {
+        return false;
+    }
+    *key = CFStringCreateWithCString(allocator, name.get(), kCFStringEncodingUTF8);
     return true;
 }
 

@@ -20,10 +20,7 @@ static XAGetOperationObject *XAGetOperationGetFields(CFTypeRef operation) {
 
 static void XAGetOperationFinalize(CFTypeRef cf) {
     XAGetOperationObject *operation = XAGetOperationGetFields(cf);
-    if (operation->key != nullptr) {
-        CFRelease(operation->key);
-        operation->key = nullptr;
-    }
+    XAReleaseField(&operation->key);
     XAOperationFinalize(cf);
 }
 
@@ -62,19 +59,13 @@ static Boolean XAGetOperationPerform(XAOperationRef cf, int descriptor, CFString
 }
 
 XAGetOperationRef XAGetOperationCreateWithKey(CFAllocatorRef allocator, const char *key) {
-    auto operation = CFRef<XAGetOperationRef>::adopt(
-        static_cast<XAGetOperationRef>(CFRuntimeCreateInstance(
-            allocator, XAGetOperationTypeID,
-            sizeof(XAGetOperationObject) - sizeof(CFRuntimeBase), nullptr)));
-    if (!operation || !XAOperationInitPerform(operation.get(), XAGetOperationPerform)) {
+    auto operation = CFRef<XAGetOperationRef>::adopt(static_cast<XAGetOperationRef>(
+        XAOperationCreate(allocator, XAGetOperationTypeID, sizeof(XAGetOperationObject),
+                          XAGetOperationPerform)));
+    if (!operation ||
+        !XAOperationCreateKey(allocator, key, &XAGetOperationGetFields(operation.get())->key)) {
         return nullptr;
     }
-    XAMallocBuffer name(XAPlatformCopyAttributeName(key));
-    if (!name) {
-        return nullptr;
-    }
-    XAGetOperationGetFields(operation.get())->key =
-        CFStringCreateWithCString(allocator, name.get(), kCFStringEncodingUTF8);
     return operation.leak();
 }
 

@@ -57,14 +57,8 @@ static Boolean XAListOperationPerform(XAOperationRef cf, int descriptor, CFStrin
 }
 
 XAListOperationRef XAListOperationCreate(CFAllocatorRef allocator) {
-    auto operation = CFRef<XAListOperationRef>::adopt(
-        static_cast<XAListOperationRef>(CFRuntimeCreateInstance(
-            allocator, XAListOperationTypeID,
-            sizeof(XAListOperationObject) - sizeof(CFRuntimeBase), nullptr)));
-    if (!operation || !XAOperationInitPerform(operation.get(), XAListOperationPerform)) {
-        return nullptr;
-    }
-    return operation.leak();
+    return static_cast<XAListOperationRef>(XAOperationCreate(
+        allocator, XAListOperationTypeID, sizeof(XAListOperationObject), XAListOperationPerform));
 }
 
 void XAListOperationSetParseable(XAListOperationRef operation, int32_t flag) {

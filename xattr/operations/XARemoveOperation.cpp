@@ -21,10 +21,7 @@ static XARemoveOperationObject *XARemoveOperationGetFields(CFTypeRef operation) 
 
 static void XARemoveOperationFinalize(CFTypeRef cf) {
     XARemoveOperationObject *operation = XARemoveOperationGetFields(cf);
-    if (operation->key != nullptr) {
-        CFRelease(operation->key);
-        operation->key = nullptr;
-    }
+    XAReleaseField(&operation->key);
     XAOperationFinalize(cf);
 }
 
@@ -48,18 +45,13 @@ static Boolean XARemoveOperationPerform(XAOperationRef cf, int descriptor, CFStr
 
 XARemoveOperationRef XARemoveOperationCreateWithKey(CFAllocatorRef allocator, const char *key) {
     auto operation = CFRef<XARemoveOperationRef>::adopt(static_cast<XARemoveOperationRef>(
-        CFRuntimeCreateInstance(allocator, XARemoveOperationTypeID,
-                                sizeof(XARemoveOperationObject) - sizeof(CFRuntimeBase), nullptr)));
-    if (!operation || !XAOperationInitPerform(operation.get(), XARemoveOperationPerform)) {
+        XAOperationCreate(allocator, XARemoveOperationTypeID, sizeof(XARemoveOperationObject),
+                          XARemoveOperationPerform)));
+    // The key is absent when its bytes are not UTF-8: the operation then does nothing.
+    if (!operation ||
+        !XAOperationCreateKey(allocator, key, &XARemoveOperationGetFields(operation.get())->key)) {
         return nullptr;
     }
-    XAMallocBuffer name(XAPlatformCopyAttributeName(key));
-    if (!name) {
-        return nullptr;
-    }
-    // Absent when the key's bytes are not UTF-8: the operation then does nothing on any file.
-    XARemoveOperationGetFields(operation.get())->key =
-        CFStringCreateWithCString(allocator, name.get(), kCFStringEncodingUTF8);
     return operation.leak();
 }
 

@@ -28,14 +28,8 @@ static XASetOperationObject *XASetOperationGetFields(CFTypeRef operation) {
 
 static void XASetOperationFinalize(CFTypeRef cf) {
     XASetOperationObject *operation = XASetOperationGetFields(cf);
-    if (operation->key != nullptr) {
-        CFRelease(operation->key);
-        operation->key = nullptr;
-    }
-    if (operation->data != nullptr) {
-        CFRelease(operation->data);
-        operation->data = nullptr;
-    }
+    XAReleaseField(&operation->key);
+    XAReleaseField(&operation->data);
     XAOperationFinalize(cf);
 }
 
@@ -72,18 +66,16 @@ static void XASetOperationReportNoValue(CFStringRef path, const char *typedKey, 
 static XASetOperationRef XASetOperationCreateWithData(CFAllocatorRef allocator, const char *key,
                                                       CFDataRef data) {
     auto operation = CFRef<XASetOperationRef>::adopt(static_cast<XASetOperationRef>(
-        CFRuntimeCreateInstance(allocator, XASetOperationTypeID,
-                                sizeof(XASetOperationObject) - sizeof(CFRuntimeBase), nullptr)));
-    if (!operation || !XAOperationInitPerform(operation.get(), XASetOperationPerform)) {
-        return nullptr;
-    }
-    XAMallocBuffer name(XAPlatformCopyAttributeName(key));
-    if (!name) {
+        XAOperationCreate(allocator, XASetOperationTypeID, sizeof(XASetOperationObject),
+                          XASetOperationPerform)));
+    // The key is absent when its bytes are not UTF-8: the operation then does nothing.
+    if (!operation) {
         return nullptr;
     }
     XASetOperationObject *fields = XASetOperationGetFields(operation.get());
-    // Absent when the key's bytes are not UTF-8: the operation then does nothing on any file.
-    fields->key = CFStringCreateWithCString(allocator, name.get(), kCFStringEncodingUTF8);
+    if (!XAOperationCreateKey(allocator, key, &fields->key)) {
+        return nullptr;
+    }
     fields->data = static_cast<CFDataRef>(CFRetain(data));
     return operation.leak();
 }

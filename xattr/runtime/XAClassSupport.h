@@ -14,6 +14,26 @@ CFHashCode XAIdentityHash(CFTypeRef cf);
 CFStringRef XACopyClassDescription(CFTypeRef cf, CFDictionaryRef formatOptions,
                                    const char *className);
 
+// Releases the object that *field holds, if any, and clears the field: a finalizer's step.
+template <typename T> inline void XAReleaseField(T *field) {
+    if (*field != nullptr) {
+        CFRelease(*field);
+        *field = nullptr;
+    }
+}
+
+// The setter rule: retain the new object (if any), release the old one (if any), then store,
+// so that storing the object already held is safe. NULL empties the field.
+template <typename T> inline void XAStoreField(T *field, T object) {
+    if (object != nullptr) {
+        CFRetain(object);
+    }
+    if (*field != nullptr) {
+        CFRelease(*field);
+    }
+    *field = object;
+}
+
 // Declares a class's public pieces: its type-ID slot, its registration and its type-ID getter.
 #define XA_DECLARE_CLASS(Name)                                                                     \
     extern CFTypeID Name##TypeID;                                                                  \

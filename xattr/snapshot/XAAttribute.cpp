@@ -26,27 +26,16 @@ XAAttributeRef XAAttributeCreate(CFAllocatorRef allocator) {
         allocator, XAAttributeTypeID, sizeof(XAAttributeObject) - sizeof(CFRuntimeBase), nullptr));
 }
 
-// Retains the new object first, so that storing the object already held is safe.
-template <typename T> static void XAAttributeStore(T *field, T object) {
-    if (object != nullptr) {
-        CFRetain(object);
-    }
-    if (*field != nullptr) {
-        CFRelease(*field);
-    }
-    *field = object;
-}
-
 void XAAttributeSetName(XAAttributeRef record, CFStringRef name) {
-    XAAttributeStore(&XAAttributeGetFields(record)->name, name);
+    XAStoreField(&XAAttributeGetFields(record)->name, name);
 }
 
 void XAAttributeSetValue(XAAttributeRef record, CFStringRef value) {
-    XAAttributeStore(&XAAttributeGetFields(record)->value, value);
+    XAStoreField(&XAAttributeGetFields(record)->value, value);
 }
 
 void XAAttributeSetData(XAAttributeRef record, CFDataRef data) {
-    XAAttributeStore(&XAAttributeGetFields(record)->data, data);
+    XAStoreField(&XAAttributeGetFields(record)->data, data);
 }
 
 CFStringRef XAAttributeGetName(XAAttributeRef record) {
