@@ -22,7 +22,14 @@ char *copySerialOfReport(IdbitsStream *stream, const char *deviceName) {
     return serial;
 }
 
-int printSerial(char *serial, FILE *out) {
+// A tree that lost lines, or a search that could not compare a key, for want of memory may
+// give a wrong serial: no answer then, rather than a wrong one.
+int printSerial(char *serial, long failuresBefore, FILE *out, FILE *err) {
+    if (ReportAllocationFailures() != failuresBefore) {
+        free(serial);
+        fprintf(err, "idbits: out of memory\n");
+        return 1;
+    }
     IdbitsIdentity identity = IdbitsMakeIdentity(serial);
     IdbitsPrintIdentity(out, serial, identity);
     free(serial);
@@ -30,15 +37,17 @@ int printSerial(char *serial, FILE *out) {
 }
 
 int runReportMode(const char *deviceName, const char *path, FILE *out, FILE *err) {
+    long failuresBefore = ReportAllocationFailures();
     IdbitsStream stream{};
     if (!IdbitsOpenSavedReport(path, &stream)) {
         fprintf(err, "idbits: %s: %s\n", path, strerror(errno));
         return 1;
     }
-    return printSerial(copySerialOfReport(&stream, deviceName), out);
+    return printSerial(copySerialOfReport(&stream, deviceName), failuresBefore, out, err);
 }
 
 int runLiveMode(const char *liveRoot, FILE *out, FILE *err) {
+    long failuresBefore = ReportAllocationFailures();
     IdbitsStream stream{};
     if (!IdbitsOpenLiveReport(liveRoot, &stream)) {
         fprintf(err, "idbits: cannot make the live disk report: %s\n", strerror(errno));
@@ -48,7 +57,7 @@ int runLiveMode(const char *liveRoot, FILE *out, FILE *err) {
     char *deviceName = IdbitsCopyRootDeviceName(liveRoot);
     char *serial = copySerialOfReport(&stream, deviceName);
     free(deviceName);
-    return printSerial(serial, out);
+    return printSerial(serial, failuresBefore, out, err);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 namespace {
 
 ReportAllocator currentAllocator = nullptr;
+long allocationFailures = 0;
 
 ReportNode *createNamedNode(const char *text) {
     ReportNode *node = ReportCreateNode();
@@ -29,7 +30,15 @@ void ReportSetAllocator(ReportAllocator allocator) {
 }
 
 void *ReportAllocate(size_t size) {
-    return currentAllocator != nullptr ? currentAllocator(size) : malloc(size);
+    void *memory = currentAllocator != nullptr ? currentAllocator(size) : malloc(size);
+    if (memory == nullptr) {
+        ++allocationFailures;
+    }
+    return memory;
+}
+
+long ReportAllocationFailures() {
+    return allocationFailures;
 }
 
 char *ReportCopyString(const char *text) {

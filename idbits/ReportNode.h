@@ -27,6 +27,10 @@ void ReportSetAllocator(ReportAllocator allocator);
 // Allocates through the installed allocator; null when the memory cannot be had.
 void *ReportAllocate(size_t size);
 
+// How many allocations of the tree code have failed since the program started, so that a
+// caller can tell a tree with lines left out from a whole one.
+long ReportAllocationFailures();
+
 // A new heap copy of text, or null when text is null or the memory cannot be had.
 char *ReportCopyString(const char *text);
 
