@@ -61,6 +61,8 @@ void XAFilePerformOperations(XAFileRef file, CFArrayRef operations) {
     CFStringRef path = XAFileGetFields(file)->path;
     XAMallocBuffer bytes(XACopyUTF8String(path));
     if (!bytes) {
+        // Every path string has a UTF-8 form, so only memory can be short here.
+        XAReportFailure(path, nullptr, "out of memory");
         return;
     }
     // Read-only even for writes: the attribute calls work through the descriptor. Never block

@@ -1,5 +1,6 @@
 #include "engine/XAJob.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "engine/XADiagnostics.h"
@@ -99,7 +100,12 @@ Boolean XAJobParseArguments(XAJobRef job, int argc, const char *const argv[]) {
 
 int XAJobParseFiles(XAJobRef job, int count, const char *const arguments[]) {
     for (int index = 0; index < count; ++index) {
+        errno = 0;
         auto path = CFRef<CFStringRef>::adopt(XACreateResolvedPath(arguments[index]));
+        if (!path && errno == ENOMEM) {
+            XAReportFailureForBytes(arguments[index], nullptr, "out of memory");
+            continue;
+        }
         if (!path) {
             std::fprintf(stderr, "invalid file: %s\n", arguments[index]);
             continue;

@@ -1,5 +1,7 @@
 #include "engine/XAOperation.h"
 
+#include <cerrno>
+
 #include "platform/XAPlatformXattr.h"
 #include "runtime/CFRef.h"
 
@@ -33,8 +35,11 @@ Boolean XAOperationCreateKey(CFAllocatorRef allocator, const char *typedKey, CFS
     if (!name) {
         return false;
     }
+    // NULL for bytes that are not UTF-8 (the operation then does nothing), but a string that
+    // could not be had for memory fails the creation.
+    errno = 0;
     *key = CFStringCreateWithCString(allocator, name.get(), kCFStringEncodingUTF8);
-    return true;
+    return *key != nullptr || errno != ENOMEM;
 }
 
 Boolean XAOperationPerform(XAOperationRef operation, int descriptor, CFStringRef path) {

@@ -1,4 +1,6 @@
 // xattr: reads, writes, copies, deletes and lists extended attributes of files.
+#include <cerrno>
+
 #include "engine/XAJob.h"
 #include "engine/XARegisterClasses.h"
 #include "engine/XAUsage.h"
@@ -6,11 +8,13 @@
 
 int main(int argc, char *argv[]) {
     XARegisterClasses();
+    errno = 0;
     XAJobRef job = XAJobCreateWithArguments(kCFAllocatorDefault, argc, argv);
     if (job != nullptr) {
         XAJobRun(job);
         CFRelease(job);
-    } else {
+    } else if (errno != ENOMEM) {
+        // A job that could not be made for memory has been reported; the command line was fine.
         XAPrintUsage();
     }
     return 0;

@@ -9,7 +9,8 @@
 
 // The name list of descriptor: names back to back, each ended by a NUL, in length bytes. The
 // buffer holds one zero byte more than length, so even a last name that lacks its NUL ends
-// inside it. False (nothing to walk) when the file has no attributes or a call fails.
+// inside it. False (nothing to walk) when the file has no attributes or a call fails; errno is
+// then ENOMEM when the buffer could not be had, and left alone when a call gave 0.
 struct XANameList {
     XAMallocBuffer bytes;
     ssize_t length = 0;
@@ -32,7 +33,7 @@ template <typename Visit> void XAForEachName(const XANameList &list, Visit visit
 
 // One attribute's value: the size query, a zero-filled buffer of the size plus slack bytes, and
 // one read offering the queried size plus offeredSlack bytes. False when the size query or the
-// read fails or gives 0; value then holds nothing.
+// read fails or gives 0 (errno as for XAReadNameList); value then holds nothing.
 struct XAValue {
     XAMallocBuffer bytes;
     ssize_t length = 0;

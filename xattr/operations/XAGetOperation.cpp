@@ -1,8 +1,10 @@
 #include "operations/XAGetOperation.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "engine/XADiagnostics.h"
 #include "operations/XAAttributeReading.h"
 #include "operations/XAValueRendering.h"
 #include "platform/XAPlatformXattr.h"
@@ -28,9 +30,13 @@ XA_DEFINE_CLASS(XAGetOperation)
 
 // Prints the attribute line of one matching name; nothing when its value is empty or unreadable.
 static void XAGetOperationPrintAttribute(const XAGetOperationObject *operation, int descriptor,
-                                         const char *name) {
+                                         CFStringRef path, const char *name) {
     XAValue value;
+    errno = 0;
     if (!XAReadValue(descriptor, name, 1, 0, &value)) {
+        if (errno == ENOMEM) {
+            XAReportFailure(path, name, "out of memory");
+        }
         return;
     }
     XAPrintAttributeLine(name, value.bytes.get<const uint8_t>(), value.length,
@@ -41,17 +47,25 @@ static Boolean XAGetOperationPerform(XAOperationRef cf, int descriptor, CFString
     const XAGetOperationObject *operation = XAGetOperationGetFields(cf);
     XAMallocBuffer key(XACopyUTF8String(operation->key));
     if (!key) {
+        // Nothing at all for a key that is not UTF-8; a key that is could not be had for memory.
+        if (operation->key != nullptr) {
+            XAReportFailure(path, nullptr, "out of memory");
+        }
         return false;
     }
     XAPrintHeaderLine(path, operation->parseable);
     XANameList names;
+    errno = 0;
     if (!XAReadNameList(descriptor, &names)) {
+        if (errno == ENOMEM) {
+            XAReportFailure(path, nullptr, "out of memory");
+        }
         return false;
     }
     // Only a name the list reports is printed; the walk goes on past a match.
     XAForEachName(names, [&](const char *name) {
         if (std::strcmp(name, key.get()) == 0) {
-            XAGetOperationPrintAttribute(operation, descriptor, name);
+            XAGetOperationPrintAttribute(operation, descriptor, path, name);
         }
         return true;
     });

@@ -1,9 +1,11 @@
 #include "operations/XAListOperation.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "engine/XADiagnostics.h"
 #include "operations/XAAttributeReading.h"
 #include "operations/XAValueRendering.h"
 #include "runtime/XAString.h"
@@ -32,9 +34,13 @@ static int XAListOperationNameWidth(const XANameList &names) {
 }
 
 static void XAListOperationPrintAttribute(const XAListOperationObject *operation, int descriptor,
-                                          const char *name, int width) {
+                                          CFStringRef path, const char *name, int width) {
     XAValue value;
+    errno = 0;
     if (!XAReadValue(descriptor, name, 1, 1, &value)) {
+        if (errno == ENOMEM) {
+            XAReportFailure(path, name, "out of memory");
+        }
         return;
     }
     XAPrintAttributeLine(name, value.bytes.get<const uint8_t>(), value.length,
@@ -45,12 +51,16 @@ static Boolean XAListOperationPerform(XAOperationRef cf, int descriptor, CFStrin
     const XAListOperationObject *operation = XAListOperationGetFields(cf);
     XAPrintHeaderLine(path, operation->parseable);
     XANameList names;
+    errno = 0;
     if (!XAReadNameList(descriptor, &names)) {
+        if (errno == ENOMEM) {
+            XAReportFailure(path, nullptr, "out of memory");
+        }
         return false;
     }
     int width = XAListOperationNameWidth(names);
     XAForEachName(names, [&](const char *name) {
-        XAListOperationPrintAttribute(operation, descriptor, name, width);
+        XAListOperationPrintAttribute(operation, descriptor, path, name, width);
         return true;
     });
     return false;

@@ -33,7 +33,8 @@ static Boolean XARemoveOperationPerform(XAOperationRef cf, int descriptor, CFStr
     const XARemoveOperationObject *operation = XARemoveOperationGetFields(cf);
     XAMallocBuffer key(XACopyUTF8String(operation->key));
     if (!key) {
-        XAReportFailure(path, nullptr, "key is not valid UTF-8");
+        XAReportFailure(path, nullptr,
+                        operation->key == nullptr ? "key is not valid UTF-8" : "out of memory");
         return false;
     }
     if (XAPlatformRemoveXattr(descriptor, key.get(), XA_XATTR_CREATE | XA_XATTR_REPLACE) != 0 &&

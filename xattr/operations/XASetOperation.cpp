@@ -40,7 +40,8 @@ static Boolean XASetOperationPerform(XAOperationRef cf, int descriptor, CFString
     const XASetOperationObject *operation = XASetOperationGetFields(cf);
     XAMallocBuffer key(XACopyUTF8String(operation->key));
     if (!key) {
-        XAReportFailure(path, nullptr, "key is not valid UTF-8");
+        XAReportFailure(path, nullptr,
+                        operation->key == nullptr ? "key is not valid UTF-8" : "out of memory");
         return false;
     }
     // Neither the create nor the replace bit: the attribute is made or its whole value replaced.
@@ -80,6 +81,18 @@ static XASetOperationRef XASetOperationCreateWithData(CFAllocatorRef allocator, 
     return operation.leak();
 }
 
+// As XASetOperationCreateWithData; a failure (only memory can fail) is reported against the
+// value's source at path, since the parser reports only sources that gave no value.
+static XASetOperationRef XASetOperationCreateWithDataOrReport(CFAllocatorRef allocator,
+                                                              const char *key, CFDataRef data,
+                                                              CFStringRef path) {
+    XASetOperationRef operation = XASetOperationCreateWithData(allocator, key, data);
+    if (operation == nullptr) {
+        XASetOperationReportNoValue(path, key, "out of memory");
+    }
+    return operation;
+}
+
 XASetOperationRef XASetOperationCreateWithValue(CFAllocatorRef allocator, const char *key,
                                                 const char *value) {
     auto data =
@@ -99,7 +112,7 @@ XASetOperationRef XASetOperationCreateWithContentsOfPath(CFAllocatorRef allocato
         XASetOperationReportNoValue(path, key, why);
         return nullptr;
     }
-    return XASetOperationCreateWithData(allocator, key, data.get());
+    return XASetOperationCreateWithDataOrReport(allocator, key, data.get(), path);
 }
 
 XASetOperationRef XASetOperationCreateWithCopyFromPath(CFAllocatorRef allocator, const char *key,
@@ -122,7 +135,7 @@ XASetOperationRef XASetOperationCreateWithCopyFromPath(CFAllocatorRef allocator,
         XASetOperationReportNoValue(path, key, why);
         return nullptr;
     }
-    return XASetOperationCreateWithData(allocator, key, data.get());
+    return XASetOperationCreateWithDataOrReport(allocator, key, data.get(), path);
 }
 
 // Appends a new operation (an owned reference, or NULL) to the job and gives up the reference.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/XADiagnostics.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAString.h"
 
@@ -60,6 +61,9 @@ void XAPrintHeaderLine(CFStringRef path, int32_t parseable) {
     XAMallocBuffer bytes(XACopyUTF8String(path));
     if (bytes) {
         std::printf(parseable == 1 ? "%s:\n" : "%s\n", bytes.get());
+    } else if (path != nullptr) {
+        // Every path string has a UTF-8 form; the conversion fails only for memory.
+        XAReportFailure(path, nullptr, "out of memory");
     }
 }
 

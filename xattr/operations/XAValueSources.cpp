@@ -23,7 +23,8 @@ static void XASetWhy(const char **why, const char *text) {
 int XAOpenPathForReading(CFStringRef path, const char **why) {
     XAMallocBuffer bytes(XACopyUTF8String(path));
     if (!bytes) {
-        XASetWhy(why, "path has no UTF-8 form");
+        // Every path string has a UTF-8 form; the conversion fails only for memory.
+        XASetWhy(why, "out of memory");
         return -1;
     }
     int descriptor = open(bytes.get(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
