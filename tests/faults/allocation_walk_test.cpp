@@ -1,0 +1,298 @@
+// The allocation-failure walk: representative commands of both programs, run once normally to
+// count their allocations, then once for every allocation N with the Nth made to fail (copies
+// of the programs linked with XAFaultMalloc.cpp). Every run must end normally (no crash, no
+// sanitizer report, no leak in the sanitizer build), print nothing that a normal run would not
+// print, leave every attribute either as it was or as the normal run leaves it (never a partial
+// value), and say "out of memory" on standard error whenever it did less than a normal run.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/XACliCase.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+struct WalkFile {
+    std::string name;
+    std::string contents;
+    std::map<std::string, std::string> attributes; // user. attributes set before each run
+};
+
+enum class Program { Xattr, Idbits };
+
+struct WalkRow {
+    const char *name;
+    Program program;
+    std::vector<WalkFile> files;
+    std::vector<std::string> arguments;
+    std::string out; // the normal run's standard output; "$D" stands for the folder
+};
+
+void PrintTo(const WalkRow &row, std::ostream *os) {
+    *os << row.name;
+}
+
+const char *const kReport = "Serial-ATA:\n"
+                            "\n"
+                            "    Controller:\n"
+                            "      Vendor: Acme\n"
+                            "        Disk One:\n"
+                            "          Serial Number: WD-1234567890ABCDEF\n"
+                            "          BSD Name: disk0\n"
+                            "          Volumes:\n"
+                            "            Root:\n"
+                            "              BSD Name: disk0s2\n"
+                            "        Disk Two:\n"
+                            "          Serial: SECOND\n"
+                            "          BSD Name: disk1\n";
+
+// Values that print as text, one that prints as a byte list, and names of different lengths,
+// so that the list pads; b has no attributes.
+const WalkFile kTarget = {"a", "", {{"user.one", "hello"}, {"user.three", "\xff\x00\x41"s}}};
+const WalkFile kPlain = {"b", "", {}};
+
+const WalkRow kWalkRows[] = {
+    {"List",
+     Program::Xattr,
+     {kTarget, kPlain},
+     {"-l", "a", "b"},
+     "a\n\t  user.one\thello\n\tuser.three\t<0xff, 0000, 0x41>\nb\n"},
+    {"Get",
+     Program::Xattr,
+     {kTarget, kPlain},
+     {"-g", "one", "-gp", "three", "a", "b"},
+     "a\n\tuser.one\thello\na:\nuser.three=<0xff, 0000, 0x41>\nb\nb:\n"},
+    {"SetData",
+     Program::Xattr,
+     {kTarget, kPlain, {"value.txt", "from a file", {}}},
+     {"-sd", "note", "value.txt", "-s", "other", "typed", "a", "b"},
+     ""},
+    {"Copy",
+     Program::Xattr,
+     {kTarget, kPlain, {"src", "", {{"user.one", "copied"}}}},
+     {"-c", "one", "src", "a", "b"},
+     ""},
+    {"Delete",
+     Program::Xattr,
+     {kTarget, {"b", "", {{"user.one", "1"}, {"user.two", "2"}}}},
+     {"-d", "one", "-d", "missing", "a", "b"},
+     ""},
+    {"IdbitsReport",
+     Program::Idbits,
+     {{"report.txt", kReport, {}}},
+     {"disk0s2", "report.txt"},
+     "The Serial Number is WD-1234567890ABCDEF\nOur version is WD-1234567890A\nMyIDBits "
+     "are:\n1\t\t\t17495\n2\t\t\t12589\n3\t\t\t13106\n4\t\t\t13620\n5\t\t\t14134\n6\t\t\t"
+     "14648\n7\t\t\t16688\n"},
+};
+
+std::vector<std::string> Lines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool SaysOutOfMemory(const std::string &line) {
+    return line.find("out of memory") != std::string::npos ||
+           line.find("Cannot allocate memory") != std::string::npos;
+}
+
+// "<0x68, ...>" as the byte list rendering prints the bytes.
+std::string ByteList(const std::string &bytes) {
+    std::string text = "<";
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        char item[8];
+        std::snprintf(item, sizeof item, i == 0 ? "%0#4x" : ", %0#4x",
+                      static_cast<unsigned>(static_cast<unsigned char>(bytes[i])));
+        text += item;
+    }
+    return text + ">";
+}
+
+// True when line is the normal line, or the normal line with a text value shown as its byte
+// list (what the rendering falls back to when it has no memory for the text).
+bool SameLine(const std::string &line, const std::string &normal, const WalkRow &row) {
+    if (line == normal) {
+        return true;
+    }
+    for (const auto &file : row.files) {
+        for (const auto &[name, value] : file.attributes) {
+            if (normal.size() >= value.size() && !value.empty() &&
+                normal.compare(normal.size() - value.size(), value.size(), value) == 0 &&
+                line == normal.substr(0, normal.size() - value.size()) + ByteList(value)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// True when every line of out is a line of the normal output, each normal line used once (the
+// listing order of the filesystem is not assumed).
+bool IsPartOf(const std::string &out, const std::string &normal, const WalkRow &row) {
+    std::vector<std::string> want = Lines(normal);
+    std::vector<bool> used(want.size(), false);
+    for (const auto &line : Lines(out)) {
+        bool found = false;
+        for (size_t at = 0; at < want.size() && !found; ++at) {
+            if (!used[at] && SameLine(line, want[at], row)) {
+                used[at] = true;
+                found = true;
+            }
+        }
+        if (!found) {
+            return false;
+        }
+    }
+    return true;
+}
+
+using Attributes = std::map<std::string, std::map<std::string, std::string>>;
+
+struct Outcome {
+    xatest::RunResult result;
+    Attributes attributes; // user. attributes of every file after the run
+    long calls = -1;       // allocations the run made, from its report
+    bool failed = false;   // whether the chosen allocation was reached
+};
+
+class AllocationWalk : public ::testing::TestWithParam<WalkRow> {
+  protected:
+    void TearDown() override {
+        unsetenv("XA_FAULT_FAIL_AT");
+        unsetenv("XA_FAULT_REPORT");
+    }
+
+    static std::string ProgramPath(Program program) {
+#ifdef IDBITS_FAULTS_BIN
+        if (program == Program::Idbits) {
+            return IDBITS_FAULTS_BIN;
+        }
+#endif
+        return program == Program::Xattr ? XATTR_FAULTS_BIN : "";
+    }
+
+    // Runs the row in a fresh folder with allocation failAt made to fail (0: none).
+    static Outcome RunOnce(const WalkRow &row, long failAt) {
+        Outcome outcome;
+        xatest::TempDir dir;
+        if (!dir.ok()) {
+            ADD_FAILURE() << "no temporary folder";
+            return outcome;
+        }
+        for (const auto &file : row.files) {
+            dir.file(file.name, file.contents);
+            for (const auto &[name, value] : file.attributes) {
+                EXPECT_TRUE(xatest::SetXattr(dir / file.name, name, value)) << name;
+            }
+        }
+        std::string report = dir / ".fault-report";
+        setenv("XA_FAULT_REPORT", report.c_str(), 1);
+        setenv("XA_FAULT_FAIL_AT", std::to_string(failAt).c_str(), 1);
+        outcome.result = xatest::Run(ProgramPath(row.program), row.arguments, dir.path());
+        std::ifstream in(report);
+        std::string line;
+        if (std::getline(in, line)) {
+            int failed = 0;
+            std::sscanf(line.c_str(), "calls=%ld failed=%d", &outcome.calls, &failed);
+            outcome.failed = failed != 0;
+        }
+        for (const auto &file : row.files) {
+            for (const auto &name : xatest::UserXattrNames(dir / file.name)) {
+                outcome.attributes[file.name][name] =
+                    xatest::GetXattr(dir / file.name, name).value_or("<unreadable>");
+            }
+        }
+        outcome.result.out = xatest::Expand(outcome.result.out, dir.path());
+        return outcome;
+    }
+};
+
+// Each attribute of each file is as it was before the run or as the normal run left it.
+void ExpectNoPartialChange(const WalkRow &row, const Attributes &normal, const Attributes &after,
+                           long failAt) {
+    for (const auto &file : row.files) {
+        auto afterFile = after.find(file.name);
+        if (afterFile == after.end()) {
+            continue;
+        }
+        for (const auto &[name, value] : afterFile->second) {
+            auto before = file.attributes.find(name);
+            bool asBefore = before != file.attributes.end() && before->second == value;
+            auto normalFile = normal.find(file.name);
+            bool asNormal = normalFile != normal.end() && normalFile->second.count(name) != 0 &&
+                            normalFile->second.at(name) == value;
+            EXPECT_TRUE(asBefore || asNormal) << "allocation " << failAt << ": " << file.name << " "
+                                              << name << " holds \"" << value << "\"";
+        }
+    }
+}
+
+TEST_P(AllocationWalk, EveryAllocationMayFail) {
+    const WalkRow &row = GetParam();
+    {
+        xatest::TempDir probe;
+        ASSERT_TRUE(probe.ok());
+        XA_SKIP_WITHOUT_USER_XATTRS(probe.path());
+    }
+    if (ProgramPath(row.program).empty()) {
+        GTEST_SKIP() << "this tree builds no such program";
+    }
+    Outcome normal = RunOnce(row, 0);
+    ASSERT_EQ(normal.result.status, 0) << normal.result.err;
+    ASSERT_EQ(xatest::SortAttributeLines(normal.result.out, "/"),
+              xatest::SortAttributeLines(row.out, "/"));
+    ASSERT_EQ(normal.result.err, "");
+    ASSERT_GT(normal.calls, 0) << "the program wrote no allocation report";
+
+    for (long failAt = 1; failAt <= normal.calls; ++failAt) {
+        Outcome faulty = RunOnce(row, failAt);
+        const xatest::RunResult &result = faulty.result;
+        EXPECT_TRUE(faulty.failed) << "allocation " << failAt << " was never reached";
+        bool saidSo = false;
+        for (const auto &line : Lines(result.err)) {
+            bool oom = SaysOutOfMemory(line);
+            saidSo = saidSo || oom;
+            EXPECT_TRUE(oom) << "allocation " << failAt << ": unexpected message: " << line;
+        }
+        if (row.program == Program::Idbits) {
+            // A report that could not be read whole gives no answer rather than a wrong one.
+            if (result.status == 1) {
+                EXPECT_EQ(result.out, "") << "allocation " << failAt;
+                EXPECT_TRUE(saidSo) << "allocation " << failAt;
+            } else {
+                EXPECT_EQ(result.status, 0) << "allocation " << failAt << "\n" << result.err;
+                EXPECT_EQ(result.out, normal.result.out) << "allocation " << failAt;
+            }
+            continue;
+        }
+        EXPECT_EQ(result.status, 0) << "allocation " << failAt << "\n" << result.err;
+        EXPECT_TRUE(IsPartOf(result.out, normal.result.out, row))
+            << "allocation " << failAt << " printed:\n"
+            << result.out;
+        ExpectNoPartialChange(row, normal.attributes, faulty.attributes, failAt);
+        bool lessDone = Lines(result.out).size() < Lines(normal.result.out).size() ||
+                        faulty.attributes != normal.attributes;
+        EXPECT_TRUE(!lessDone || saidSo)
+            << "allocation " << failAt << " did less than a normal run without a word:\n"
+            << result.out;
+    }
+    std::printf("[ walk     ] %s: %ld allocation points\n", row.name, normal.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, AllocationWalk, ::testing::ValuesIn(kWalkRows),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
