@@ -2,11 +2,13 @@
 #include <cerrno>
 
 #include "engine/XAJob.h"
+#include "engine/XAOutput.h"
 #include "engine/XARegisterClasses.h"
 #include "engine/XAUsage.h"
 #include "runtime/CFAllocator.h"
 
 int main(int argc, char *argv[]) {
+    XAOutputInit();
     XARegisterClasses();
     errno = 0;
     XAJobRef job = XAJobCreateWithArguments(kCFAllocatorDefault, argc, argv);
