@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs each libFuzzer target of a fuzz build for a bounded time, starting from its seed corpus
+# (copied, so that the repository's corpus stays as it is), and fails on the first crash, leak,
+# sanitizer report or timeout. Usage: fuzz/run.sh [build folder] [seconds per target]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="$(cd "${1:-$here/../build/fuzz}" && pwd)"
+seconds="${2:-60}"
+for target in report value arguments; do
+  work="$build/fuzz-work/$target"
+  rm -rf "$work"
+  mkdir -p "$work/corpus" "$work/artifacts"
+  cp "$here/corpus/$target/"* "$work/corpus/"
+  # Absolute paths: the arguments target works in a folder of its own.
+  if ! "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" \
+      >"$work/log.txt" 2>&1; then
+    tail -n 60 "$work/log.txt" >&2
+    echo "fuzz_$target failed; the input is in $work/artifacts" >&2
+    exit 1
+  fi
+  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log.txt")"
+  echo "fuzz_$target: ${runs:-?} executions in ${seconds} s, no crash"
+done
