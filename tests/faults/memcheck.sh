@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Runs the end-to-end suites (tests/cli, and tests/idbits, which also runs the program) of a
+# built tree with both programs under valgrind's memcheck: each program is replaced for the
+# while by a script that runs it under valgrind, and put back at the end. Any memory error or
+# leak fails the run that had it (status 99, which the tests see) and is listed here.
+# Usage: tests/faults/memcheck.sh [build folder]   (a build of the debug preset by default)
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="$(cd "${1:-$here/../../build/debug}" && pwd)"
+logs="$build/memcheck-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+
+programs=()
+restore() {
+  for program in "${programs[@]}"; do
+    mv -f "$build/bin/$program.memcheck-real" "$build/bin/$program"
+  done
+}
+trap restore EXIT
+for program in xattr idbits; do
+  [ -x "$build/bin/$program" ] || continue
+  mv "$build/bin/$program" "$build/bin/$program.memcheck-real"
+  programs+=("$program")
+  cat >"$build/bin/$program" <<SCRIPT
+#!/bin/sh
+exec valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect \\
+  --errors-for-leak-kinds=definite,indirect --log-file="$logs/$program.%p.log" \\
+  "$build/bin/$program.memcheck-real" "\$@"
+SCRIPT
+  chmod +x "$build/bin/$program"
+done
+
+# Two shards at a time: valgrind is slow to start, and CI has two cores.
+status=0
+for suite in cli_tests idbits_tests; do
+  [ -x "$build/bin/$suite" ] || continue
+  pids=()
+  for shard in 0 1; do
+    GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=$shard "$build/bin/$suite" --gtest_brief=1 \
+      >"$logs/$suite.$shard.txt" 2>&1 &
+    pids+=($!)
+  done
+  for index in 0 1; do
+    if ! wait "${pids[$index]}"; then
+      status=1
+      tail -n 40 "$logs/$suite.$index.txt" >&2
+    fi
+  done
+  grep -h 'tests ran\|PASSED\|FAILED' "$logs/$suite".*.txt || true
+done
+
+runs="$(find "$logs" -name '*.log' | wc -l)"
+reports="$(find "$logs" -name '*.log' -size +0 | sort)"
+if [ -n "$reports" ]; then
+  status=1
+  for report in $reports; do
+    echo "== $report" >&2
+    cat "$report" >&2
+  done
+fi
+echo "memcheck: $runs program runs under valgrind, $(echo -n "$reports" | grep -c . || true) with reports"
+exit "$status"
