@@ -68,6 +68,7 @@ static const XAJobOptionParser XAJobOptionParsers[] = {
 // The first non-zero parser result for the current position, or 0 when no parser takes it.
 static int XAJobOfferToParsers(XAJobRef job, int count, const char *const arguments[]) {
     for (XAJobOptionParser parser : XAJobOptionParsers) {
+        // cppcheck-suppress legacyUninitvar ; parser is the loop's element, never uninitialized
         int result = parser(job, count, arguments);
         if (result != 0) {
             return result;
