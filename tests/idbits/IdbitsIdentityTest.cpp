@@ -1,6 +1,8 @@
 // The 14-character form and the seven identity words of a serial.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,6 +17,9 @@ struct IdentityRow {
     const char *form;
     uint16_t words[kIdbitsWordCount];
 };
+
+// Rows print as their name in test names and failure messages.
+void PrintTo(const IdentityRow &row, std::ostream *os) { *os << row.name; }
 
 const IdentityRow kIdentityRows[] = {
     {"None", nullptr, "00000000000000", {12336, 12336, 12336, 12336, 12336, 12336, 12336}},

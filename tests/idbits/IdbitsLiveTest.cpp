@@ -2,6 +2,8 @@
 // folder, and once from the real system.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -108,6 +110,9 @@ struct LiveRow {
     const char *device; // the root device's name, null for none
     const char *serial; // the first output line's serial, "(null)" for none
 };
+
+// Rows print as their name in test names and failure messages.
+void PrintTo(const LiveRow &row, std::ostream *os) { *os << row.name; }
 
 const LiveRow kLiveRows[] = {
     {"WholeDisk", "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n", "vda", "78663418651947"},

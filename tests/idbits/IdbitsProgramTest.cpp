@@ -2,6 +2,8 @@
 // standard error and the exit status, byte for byte.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -29,6 +31,9 @@ struct ReportRow {
     const char *device;
     std::string out;
 };
+
+// Rows print as their name in test names and failure messages.
+void PrintTo(const ReportRow &row, std::ostream *os) { *os << row.name; }
 
 const ReportRow kReportRows[] = {
     // --- The serial and its form
@@ -132,6 +137,9 @@ struct FailureRow {
     std::vector<std::string> arguments; // "@" stands for a fresh temporary folder
     std::string err;
 };
+
+// Rows print as their name in test names and failure messages.
+void PrintTo(const FailureRow &row, std::ostream *os) { *os << row.name; }
 
 const FailureRow kFailureRows[] = {
     {"OneArgument", {"disk0"}, "usage: idbits [device report]\n"},

@@ -2,6 +2,8 @@
 // each node lands.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <clocale>
 #include <cstdlib>
 #include <string>
@@ -18,6 +20,9 @@ struct EntryRow {
     const char *line;
     bool entry;
 };
+
+// Rows print as their name in test names and failure messages.
+void PrintTo(const EntryRow &row, std::ostream *os) { *os << row.name; }
 
 const EntryRow kEntryRows[] = {
     {"KeyAndValue", "Model: X\n", true},
@@ -65,6 +70,9 @@ struct ShapeRow {
     const char *report;
     const char *tree; // DumpTree of the result
 };
+
+// Rows print as their name in test names and failure messages.
+void PrintTo(const ShapeRow &row, std::ostream *os) { *os << row.name; }
 
 const ShapeRow kShapeRows[] = {
     // Deeper, shallower and in-between indents: the climb stops at the first node whose indent

@@ -1,6 +1,8 @@
 // The two searches: pre-order by key and value prefix, and the nearest key up the ancestors.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 #include <string>
 
@@ -29,6 +31,9 @@ struct FindRow {
     const char *prefix;
     const char *found; // DescribeNode of the result
 };
+
+// Rows print as their name in test names and failure messages.
+void PrintTo(const FindRow &row, std::ostream *os) { *os << row.name; }
 
 const FindRow kFindRows[] = {
     {"ExactValue", "bsd name", "disk3", "[BSD Name] [disk3]"},
@@ -109,6 +114,9 @@ struct NearbyRow {
     const char *wanted;
     const char *copy; // null when nothing is found
 };
+
+// Rows print as their name in test names and failure messages.
+void PrintTo(const NearbyRow &row, std::ostream *os) { *os << row.name; }
 
 const NearbyRow kNearbyRows[] = {
     // Among siblings the first in report order wins, before or after the start.

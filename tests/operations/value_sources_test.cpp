@@ -2,6 +2,8 @@
 // attribute: exact bytes, the 4096-byte limit, and a reason for every value that is not had.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +37,9 @@ struct ContentsCase {
     bool read; // whether a value results; it is then exactly the contents
     const char *why;
 };
+
+// Rows print as their name in test names and failure messages.
+void PrintTo(const ContentsCase &row, std::ostream *os) { *os << row.name; }
 
 const ContentsCase kContentsCases[] = {
     {"Empty", "", true, nullptr},
