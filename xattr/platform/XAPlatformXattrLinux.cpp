@@ -49,8 +49,9 @@ char *XAPlatformCopyAttributeName(const char *typedKey) {
     size_t size = std::strlen(prefix) + std::strlen(typedKey) + 1;
     char *name = static_cast<char *>(std::malloc(size));
     if (name != nullptr) {
-        std::strcpy(name, prefix);
-        std::strcat(name, typedKey);
+        // The buffer was sized for both texts and the NUL just above.
+        std::strcpy(name, prefix);   // NOLINT(clang-analyzer-security.insecureAPI.strcpy)
+        std::strcat(name, typedKey); // NOLINT(clang-analyzer-security.insecureAPI.strcpy)
     }
     return name;
 }

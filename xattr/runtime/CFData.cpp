@@ -64,7 +64,8 @@ CFStringRef CFDataCopyDescription(CFTypeRef cf) {
         std::snprintf(hex + 2 * i, 3, "%02x", data->bytes[i]);
     }
     if (data->length > shown) {
-        std::strcat(hex, "...");
+        // hex has room for the shown bytes, "..." and the NUL.
+        std::strcat(hex, "..."); // NOLINT(clang-analyzer-security.insecureAPI.strcpy)
     }
     return CFStringCreateWithFormat(
         CFGetAllocator(cf), nullptr,

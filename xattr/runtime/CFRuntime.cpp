@@ -57,5 +57,7 @@ CFTypeRef CFRuntimeCreateInstance(CFAllocatorRef allocator, CFTypeID typeID, CFI
     if (cls->init != nullptr) {
         cls->init(memory);
     }
-    return memory;
+    // The analyzer takes this for a platform function returning +0; the instance starts with
+    // the one reference set above, which the caller owns.
+    return memory; // NOLINT(clang-analyzer-osx.cocoa.RetainCount)
 }
