@@ -77,16 +77,24 @@ const HostileRow kHostileRows[] = {
      "dir\n\tuser.k\ton dir\n",
      "",
      kUntouched},
-    // Value sources. A FIFO, /dev/null and a terminal have no size, so the one read of their
-    // size gives an empty value (without waiting for a writer or a key press); a socket and a
-    // link loop cannot be opened, a directory cannot be read.
-    {"SetDataFromFifo", {"-sd", "n", "fifo", "f"}, "", "", {{"user.k", "v"}, {"user.n", ""}}},
+    // Value sources. A FIFO, /dev/null and a terminal have no size to read, so they yield no
+    // value (without waiting for a writer or a key press); a socket and a link loop cannot be
+    // opened, a directory cannot be read.
+    {"SetDataFromFifo",
+     {"-sd", "n", "fifo", "f"},
+     "",
+     "xattr: fifo: user.n: not a regular file\n",
+     kUntouched},
     {"SetDataFromDevNull",
      {"-sd", "n", "/dev/null", "f"},
      "",
+     "xattr: /dev/null: user.n: not a regular file\n",
+     kUntouched},
+    {"SetDataFromTerminal",
+     {"-sd", "n", "$T", "f"},
      "",
-     {{"user.k", "v"}, {"user.n", ""}}},
-    {"SetDataFromTerminal", {"-sd", "n", "$T", "f"}, "", "", {{"user.k", "v"}, {"user.n", ""}}},
+     "xattr: $T: user.n: not a regular file\n",
+     kUntouched},
     {"SetDataFromSocket",
      {"-sd", "n", "sock", "f"},
      "",

@@ -92,14 +92,15 @@ TEST(ValueFile, NoPathGivesNoValue) {
     EXPECT_EQ(XACreateDataWithContentsOfPath(nullptr), nullptr);
 }
 
-// A FIFO with no writer must not hang the parse: it reads as an empty value.
-TEST(ValueFile, FifoDoesNotBlock) {
+// A FIFO with no writer must not hang the parse; having no size, it yields no value (one read
+// of its size would give an empty value whatever it held).
+TEST(ValueFile, FifoDoesNotBlockAndIsNoValue) {
     xatest::TempDir dir;
     std::string fifo = dir / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    auto data = CFRef<CFDataRef>::adopt(XACreateDataWithContentsOfPath(PathString(fifo).get()));
-    ASSERT_TRUE(data);
-    EXPECT_EQ(CFDataGetLength(data.get()), 0);
+    const char *why = nullptr;
+    EXPECT_EQ(XACreateDataWithContentsOfPath(PathString(fifo).get(), &why), nullptr);
+    EXPECT_STREQ(why, "not a regular file");
 }
 
 TEST(ValueFile, TheFileIsOnlyRead) {

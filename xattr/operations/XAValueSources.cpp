@@ -41,6 +41,12 @@ static CFDataRef XACreateDataWithContentsOfDescriptor(int descriptor, const char
         XASetWhy(why, std::strerror(errno));
         return nullptr;
     }
+    // A FIFO, a terminal or a device has no size to read: its one read would give an empty
+    // value whatever it holds, so it yields none.
+    if (!S_ISREG(status.st_mode)) {
+        XASetWhy(why, S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+        return nullptr;
+    }
     int64_t size = status.st_size;
     if (size > XA_VALUE_FILE_MAX) {
         XASetWhy(why, "larger than 4096 bytes");
