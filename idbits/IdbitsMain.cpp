@@ -33,6 +33,11 @@ int printSerial(char *serial, long failuresBefore, FILE *out, FILE *err) {
     IdbitsIdentity identity = IdbitsMakeIdentity(serial);
     IdbitsPrintIdentity(out, serial, identity);
     free(serial);
+    // Lines that could not be written (a full disk, a closed pipe) are no answer either.
+    if (fflush(out) != 0 || ferror(out) != 0) {
+        fprintf(err, "idbits: standard output: %s\n", strerror(errno));
+        return 1;
+    }
     return 0;
 }
 

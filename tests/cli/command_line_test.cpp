@@ -69,4 +69,17 @@ TEST_P(CommandLine, Run) { xatest::RunCliCase(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Xattr, CommandLine, testing::ValuesIn(kCommandLineCases),
                          xatest::CaseName);
 
+// Output that cannot be written is reported; the exit status stays 0.
+TEST(Output, UnwritableStandardOutputIsReported) {
+    xatest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    dir.file("f");
+    xatest::RunResult result =
+        xatest::Run(XATTR_BIN, {"-l", "f"}, dir.path(), 20,
+                    {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full"});
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "xattr: standard output: No space left on device\n");
+    EXPECT_EQ(result.status, 0);
+}
+
 } // namespace

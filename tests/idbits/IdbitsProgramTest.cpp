@@ -2,8 +2,10 @@
 // standard error and the exit status, byte for byte.
 #include <gtest/gtest.h>
 
-#include <ostream>
+#include <sys/wait.h>
 
+#include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,18 @@ TEST(ReportArguments, FurtherArgumentsIgnored) {
     EXPECT_EQ(result.out, lines(kExampleSerial, "WD-WCC4E123456"));
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
+}
+
+// Ten lines that cannot be written are no answer: a message, and status 1.
+TEST(ReportArguments, UnwritableOutputIsReported) {
+    std::string command = std::string("exec ") + IDBITS_BIN + " sda2 " + examplePath() +
+                          " 2>&1 >/dev/full";
+    FILE *pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[256] = {};
+    ASSERT_NE(fgets(line, sizeof line, pipe), nullptr);
+    EXPECT_STREQ(line, "idbits: standard output: No space left on device\n");
+    EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 1);
 }
 
 TEST(ReportArguments, DashReadsStandardInput) {

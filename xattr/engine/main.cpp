@@ -19,5 +19,6 @@ int main(int argc, char *argv[]) {
         // A job that could not be made for memory has been reported; the command line was fine.
         XAPrintUsage();
     }
+    XAOutputFinish();
     return 0;
 }
