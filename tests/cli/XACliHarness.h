@@ -185,10 +185,17 @@ inline std::vector<std::string> UserXattrNames(const std::string &path) {
 
 // Whether files in folder take user. attributes.
 inline bool UserXattrsSupported(const std::string &folder) {
-    std::string probe = folder + "/.xattr-probe";
-    std::ofstream(probe) << "";
-    bool ok = setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
-    std::filesystem::remove(probe);
+    // A name of its own, so that tests probing one folder side by side do not race.
+    std::string pattern = folder + "/.xattr-probe-XXXXXX";
+    std::vector<char> probe(pattern.begin(), pattern.end());
+    probe.push_back('\0');
+    int fd = mkstemp(probe.data());
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = fsetxattr(fd, "user.probe", "1", 1, 0) == 0;
+    close(fd);
+    unlink(probe.data());
     return ok;
 }
 
