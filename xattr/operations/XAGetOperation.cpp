@@ -28,21 +28,6 @@ static void XAGetOperationFinalize(CFTypeRef cf) {
 
 XA_DEFINE_CLASS(XAGetOperation)
 
-// Prints the attribute line of one matching name; nothing when its value is empty or unreadable.
-static void XAGetOperationPrintAttribute(const XAGetOperationObject *operation, int descriptor,
-                                         CFStringRef path, const char *name) {
-    XAValue value;
-    errno = 0;
-    if (!XAReadValue(descriptor, name, 1, 0, &value)) {
-        if (errno == ENOMEM) {
-            XAReportFailure(path, name, "out of memory");
-        }
-        return;
-    }
-    XAPrintAttributeLine(name, value.bytes.get<const uint8_t>(), value.length,
-                         operation->parseable, 0);
-}
-
 static Boolean XAGetOperationPerform(XAOperationRef cf, int descriptor, CFStringRef path) {
     const XAGetOperationObject *operation = XAGetOperationGetFields(cf);
     XAMallocBuffer key(XACopyUTF8String(operation->key));
@@ -65,7 +50,7 @@ static Boolean XAGetOperationPerform(XAOperationRef cf, int descriptor, CFString
     // Only a name the list reports is printed; the walk goes on past a match.
     XAForEachName(names, [&](const char *name) {
         if (std::strcmp(name, key.get()) == 0) {
-            XAGetOperationPrintAttribute(operation, descriptor, path, name);
+            XAPrintAttribute(descriptor, path, name, 0, operation->parseable, 0);
         }
         return true;
     });

@@ -33,20 +33,6 @@ static int XAListOperationNameWidth(const XANameList &names) {
     return static_cast<int>(width);
 }
 
-static void XAListOperationPrintAttribute(const XAListOperationObject *operation, int descriptor,
-                                          CFStringRef path, const char *name, int width) {
-    XAValue value;
-    errno = 0;
-    if (!XAReadValue(descriptor, name, 1, 1, &value)) {
-        if (errno == ENOMEM) {
-            XAReportFailure(path, name, "out of memory");
-        }
-        return;
-    }
-    XAPrintAttributeLine(name, value.bytes.get<const uint8_t>(), value.length,
-                         operation->parseable, width);
-}
-
 static Boolean XAListOperationPerform(XAOperationRef cf, int descriptor, CFStringRef path) {
     const XAListOperationObject *operation = XAListOperationGetFields(cf);
     XAPrintHeaderLine(path, operation->parseable);
@@ -60,7 +46,7 @@ static Boolean XAListOperationPerform(XAOperationRef cf, int descriptor, CFStrin
     }
     int width = XAListOperationNameWidth(names);
     XAForEachName(names, [&](const char *name) {
-        XAListOperationPrintAttribute(operation, descriptor, path, name, width);
+        XAPrintAttribute(descriptor, path, name, 1, operation->parseable, width);
         return true;
     });
     return false;

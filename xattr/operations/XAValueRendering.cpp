@@ -1,9 +1,11 @@
 #include "operations/XAValueRendering.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include "engine/XADiagnostics.h"
+#include "operations/XAAttributeReading.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAString.h"
 
@@ -76,4 +78,17 @@ void XAPrintAttributeLine(const char *name, const uint8_t *bytes, CFIndex length
     }
     XAPrintValue(bytes, length);
     std::putchar('\n');
+}
+
+void XAPrintAttribute(int descriptor, CFStringRef path, const char *name, size_t offeredSlack,
+                      int32_t parseable, int width) {
+    XAValue value;
+    errno = 0;
+    if (!XAReadValue(descriptor, name, 1, offeredSlack, &value)) {
+        if (errno == ENOMEM) {
+            XAReportFailure(path, name, "out of memory");
+        }
+        return;
+    }
+    XAPrintAttributeLine(name, value.bytes.get<const uint8_t>(), value.length, parseable, width);
 }
