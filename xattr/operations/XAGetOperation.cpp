@@ -40,11 +40,7 @@ static Boolean XAGetOperationPerform(XAOperationRef cf, int descriptor, CFString
     }
     XAPrintHeaderLine(path, operation->parseable);
     XANameList names;
-    errno = 0;
-    if (!XAReadNameList(descriptor, &names)) {
-        if (errno == ENOMEM) {
-            XAReportFailure(path, nullptr, "out of memory");
-        }
+    if (!XAReadNameListReporting(descriptor, path, &names)) {
         return false;
     }
     // Only a name the list reports is printed; the walk goes on past a match.

@@ -37,11 +37,7 @@ static Boolean XAListOperationPerform(XAOperationRef cf, int descriptor, CFStrin
     const XAListOperationObject *operation = XAListOperationGetFields(cf);
     XAPrintHeaderLine(path, operation->parseable);
     XANameList names;
-    errno = 0;
-    if (!XAReadNameList(descriptor, &names)) {
-        if (errno == ENOMEM) {
-            XAReportFailure(path, nullptr, "out of memory");
-        }
+    if (!XAReadNameListReporting(descriptor, path, &names)) {
         return false;
     }
     int width = XAListOperationNameWidth(names);
