@@ -34,8 +34,9 @@ int printSerial(char *serial, long failuresBefore, FILE *out, FILE *err) {
     IdbitsPrintIdentity(out, serial, identity);
     free(serial);
     // Lines that could not be written (a full disk, a closed pipe) are no answer either.
+    errno = 0;
     if (fflush(out) != 0 || ferror(out) != 0) {
-        fprintf(err, "idbits: standard output: %s\n", strerror(errno));
+        fprintf(err, "idbits: standard output: %s\n", errno != 0 ? strerror(errno) : "write error");
         return 1;
     }
     return 0;

@@ -107,7 +107,31 @@ void writeVolume(FILE *out, const char *name) {
     fprintf(out, "        %s:\n          BSD Name: %s\n", name, name);
 }
 
-// Writes each device stacked on the device folder (its holders), and theirs in turn.
+bool isPartition(const char *device, const char *name) {
+    char entry[PATH_MAX];
+    return IdbitsJoinPath(entry, sizeof entry, device, name) && pathExists(entry, "partition");
+}
+
+void writeHolders(const char *blockFolder, const char *device, FILE *out, int depth);
+
+// Writes the partitions of the device folder (a disk, or a device stacked on one such as a
+// RAID array), each with the devices stacked on it.
+void writePartitions(const char *blockFolder, const char *device, FILE *out, int depth) {
+    dirent **entries = nullptr;
+    int count = listFolder(device, &entries);
+    for (int i = 0; i < count; ++i) {
+        char partition[PATH_MAX];
+        if (isPartition(device, entries[i]->d_name) &&
+            IdbitsJoinPath(partition, sizeof partition, device, entries[i]->d_name)) {
+            writeVolume(out, entries[i]->d_name);
+            writeHolders(blockFolder, partition, out, depth + 1);
+        }
+    }
+    freeList(entries, count);
+}
+
+// Writes each device stacked on the device folder (its holders) with its own partitions, and
+// the devices stacked on those in turn.
 void writeHolders(const char *blockFolder, const char *device, FILE *out, int depth) {
     char path[PATH_MAX];
     if (depth >= kMaxHolderDepth || !IdbitsJoinPath(path, sizeof path, device, "holders")) {
@@ -119,15 +143,11 @@ void writeHolders(const char *blockFolder, const char *device, FILE *out, int de
         writeVolume(out, holders[i]->d_name);
         char holder[PATH_MAX];
         if (IdbitsJoinPath(holder, sizeof holder, blockFolder, holders[i]->d_name)) {
+            writePartitions(blockFolder, holder, out, depth + 1);
             writeHolders(blockFolder, holder, out, depth + 1);
         }
     }
     freeList(holders, count);
-}
-
-bool isPartition(const char *disk, const char *name) {
-    char entry[PATH_MAX];
-    return IdbitsJoinPath(entry, sizeof entry, disk, name) && pathExists(entry, "partition");
 }
 
 // Writes the partitions of the disk with the devices stacked on each, then those stacked on
@@ -139,19 +159,12 @@ void writeVolumes(const char *blockFolder, const char *disk, FILE *out) {
     for (int i = 0; i < count && !any; ++i) {
         any = isPartition(disk, entries[i]->d_name);
     }
+    freeList(entries, count);
     if (any) {
         fprintf(out, "      Volumes:\n");
-        for (int i = 0; i < count; ++i) {
-            char partition[PATH_MAX];
-            if (isPartition(disk, entries[i]->d_name) &&
-                IdbitsJoinPath(partition, sizeof partition, disk, entries[i]->d_name)) {
-                writeVolume(out, entries[i]->d_name);
-                writeHolders(blockFolder, partition, out, 1);
-            }
-        }
+        writePartitions(blockFolder, disk, out, 0);
         writeHolders(blockFolder, disk, out, 0);
     }
-    freeList(entries, count);
 }
 
 void writeDisk(const char *blockFolder, const char *name, FILE *out) {

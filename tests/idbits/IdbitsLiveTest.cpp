@@ -19,12 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A machine with four disks:
+// A machine with five disks:
 // - vda, a virtio disk used whole, with a serial file and no model;
 // - sda, a SCSI disk whose serial is only in its unit serial page, with two partitions and an
 //   LVM volume (dm-0) on the second;
 // - nvme0n1, whose serial and model are on its controller (device/), with two partitions;
-// - sdb, with an empty serial file and nothing else, and one partition.
+// - sdb, with an empty serial file and nothing else, and one partition;
+// - sdc, whose partition holds a RAID array that is partitioned in turn.
 void makeFakeSystem(const TemporaryFolder &root) {
     root.write("sys/block/vda/serial", "78663418651947\n");
 
@@ -48,12 +49,21 @@ void makeFakeSystem(const TemporaryFolder &root) {
     root.write("sys/block/sdb/serial", "\n");
     root.write("sys/block/sdb/sdb1/partition", "1\n");
 
+    // A RAID array (md0) on sdc1, itself partitioned: its partitions are sdc's volumes too.
+    root.write("sys/block/sdc/serial", "RAID-1\n");
+    root.write("sys/block/sdc/sdc1/partition", "1\n");
+    root.makeFolder("sys/block/sdc/sdc1/holders");
+    root.link("sys/block/sdc/sdc1/holders/md0", "../../../md0");
+    root.link("sys/block/md0/slaves/sdc1", "../../sdc/sdc1");
+    root.write("sys/block/md0/md0p1/partition", "1\n");
+
     // Only the names at the ends of these links matter.
     root.link("sys/dev/block/254:0", "../../devices/pci0000:00/virtio1/block/vda");
     root.link("sys/dev/block/8:2", "../../devices/pci0000:00/ata1/block/sda/sda2");
     root.link("sys/dev/block/259:2", "../../devices/pci0000:00/nvme/nvme0/nvme0n1/nvme0n1p2");
     root.link("sys/dev/block/8:17", "../../devices/pci0000:00/ata2/block/sdb/sdb1");
     root.link("sys/dev/block/253:0", "../../devices/virtual/block/dm-0");
+    root.link("sys/dev/block/259:5", "../../devices/virtual/block/md0/md0p1");
     root.write("dev/sda2", "not a device node\n");
 }
 
@@ -88,6 +98,13 @@ TEST(SysfsReport, DisksInTheSystemProfilerShape) {
                       "      BSD Name: sdb\n"
                       "      Volumes:\n"
                       "        sdb1:\n          BSD Name: sdb1\n\n"
+                      "    sdc:\n\n"
+                      "      Serial Number: RAID-1\n"
+                      "      BSD Name: sdc\n"
+                      "      Volumes:\n"
+                      "        sdc1:\n          BSD Name: sdc1\n"
+                      "        md0:\n          BSD Name: md0\n"
+                      "        md0p1:\n          BSD Name: md0p1\n\n"
                       "    vda:\n\n"
                       "      Serial Number: 78663418651947\n"
                       "      BSD Name: vda\n\n");
@@ -121,6 +138,7 @@ const LiveRow kLiveRows[] = {
     {"DiskWithoutSerial", "28 1 8:17 / / rw - ext4 /dev/sdb1 rw\n", "sdb1", "(null)"},
     {"LogicalVolumeOnPartition", "28 1 253:0 / / rw - ext4 /dev/mapper/vg-root rw\n", "dm-0",
      "WD-123"},
+    {"PartitionOfRaidArray", "28 1 259:5 / / rw - ext4 /dev/md0p1 rw\n", "md0p1", "RAID-1"},
     // Mounts stacked on "/": the last one is in effect. A mount whose root field is "/" but
     // whose mount point is elsewhere does not count.
     {"LastRootMountWins",
