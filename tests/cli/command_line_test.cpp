@@ -82,4 +82,56 @@ TEST(Output, UnwritableStandardOutputIsReported) {
     EXPECT_EQ(result.status, 0);
 }
 
+// A reader that is gone does not stop the run: every file still gets its operations, the lost
+// output is reported, and the status stays 0.
+TEST(Output, ClosedPipeDoesNotStopTheRun) {
+    xatest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    XA_SKIP_WITHOUT_USER_XATTRS(dir.path());
+    std::string first = dir.file("f");
+    std::string second = dir.file("g");
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    int errEnds[2];
+    ASSERT_EQ(pipe(errEnds), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(ends[1], 1);
+        dup2(errEnds[1], 2);
+        execl(XATTR_BIN, XATTR_BIN, "-s", "k", "v", "-l", first.c_str(), second.c_str(),
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(ends[1]);
+    close(errEnds[1]);
+    std::string err;
+    char buffer[256];
+    for (ssize_t n; (n = read(errEnds[0], buffer, sizeof buffer)) > 0;) {
+        err.append(buffer, static_cast<size_t>(n));
+    }
+    close(errEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(err, "xattr: standard output: Broken pipe\n");
+    EXPECT_EQ(xatest::GetXattr(first, "user.k"), "v");
+    EXPECT_EQ(xatest::GetXattr(second, "user.k"), "v");
+}
+
+// Both streams to one place read in the order things happened, buffered output included.
+TEST(Output, MessagesFollowTheOutputBeforeThem) {
+    xatest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    dir.file("f");
+    xatest::RunResult result =
+        xatest::Run(XATTR_BIN, {"-l", "gone", "n\xff", "f"}, dir.path(), 20,
+                    {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"});
+    EXPECT_EQ(result.out, xatest::Expand("$D/gone\n$D/n\xff\ninvalid file: n\xff\n"
+                                         "xattr: $D/gone: No such file or directory\nf\n",
+                                         dir.path()));
+    EXPECT_EQ(result.status, 0);
+}
+
 } // namespace

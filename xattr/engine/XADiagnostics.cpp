@@ -1,17 +1,24 @@
 #include "engine/XADiagnostics.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
 #include "runtime/XAString.h"
 
-void XAReportFailureForBytes(const char *path, const char *key, const char *why) {
-    // Output already written must reach the terminal before the message about what came after.
+void XAPrintError(const char *format, ...) {
     std::fflush(stdout);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+}
+
+void XAReportFailureForBytes(const char *path, const char *key, const char *why) {
     if (key != nullptr) {
-        std::fprintf(stderr, "xattr: %s: %s: %s\n", path, key, why);
+        XAPrintError("xattr: %s: %s: %s\n", path, key, why);
     } else {
-        std::fprintf(stderr, "xattr: %s: %s\n", path, why);
+        XAPrintError("xattr: %s: %s\n", path, why);
     }
 }
 

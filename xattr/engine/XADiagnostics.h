@@ -3,6 +3,9 @@
 
 #include "runtime/CFString.h"
 
+// Writes a message to standard error in printf style, after what standard output holds, so
+// that the two read in the order things happened when they go to one place.
+void XAPrintError(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // file may be a path string or NULL; key NULL leaves the key out.
 void XAReportFailure(CFStringRef path, const char *key, const char *why);
 // The same with the path as bytes.

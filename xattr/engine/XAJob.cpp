@@ -45,10 +45,14 @@ XAJobRef XAJobCreate(CFAllocatorRef allocator) {
     return job.leak();
 }
 
-XAJobRef XAJobCreateWithArguments(CFAllocatorRef allocator, int argc, const char *const argv[]) {
+XAJobRef XAJobCreateWithArguments(CFAllocatorRef allocator, int argc, const char *const argv[],
+                                  Boolean *outOfMemory) {
     auto job = CFRef<XAJobRef>::adopt(XAJobCreate(allocator));
     if (!job) {
-        XAReportFailureForBytes("job", nullptr, "out of memory");
+        XAPrintError("xattr: out of memory\n");
+        if (outOfMemory != nullptr) {
+            *outOfMemory = true;
+        }
         return nullptr;
     }
     if (!XAJobParseArguments(job.get(), argc, argv)) {
@@ -108,7 +112,7 @@ int XAJobParseFiles(XAJobRef job, int count, const char *const arguments[]) {
             continue;
         }
         if (!path) {
-            std::fprintf(stderr, "invalid file: %s\n", arguments[index]);
+            XAPrintError("invalid file: %s\n", arguments[index]);
             continue;
         }
         auto file = CFRef<XAFileRef>::adopt(XAFileCreateWithPath(CFGetAllocator(job), path.get()));
@@ -135,7 +139,7 @@ void XAJobRun(XAJobRef job) {
     XAJobObject *fields = XAJobGetFields(job);
     if (fields->listOperation != nullptr &&
         !CFArrayAppendValue(fields->operations, fields->listOperation)) {
-        XAReportFailureForBytes("list", nullptr, "out of memory");
+        XAPrintError("xattr: list: out of memory\n");
     }
     CFIndex fileCount = CFArrayGetCount(fields->files);
     for (CFIndex index = 0; index < fileCount; ++index) {

@@ -13,8 +13,10 @@ XA_DECLARE_CLASS(XAJob)
 // A new job with empty operations and files and no list operation, or NULL when memory fails.
 XAJobRef XAJobCreate(CFAllocatorRef allocator);
 // XAJobCreate and the argument loop: the filled job, or NULL when the loop took no option or no
-// file (the job is then released; what the parsers printed stays printed).
-XAJobRef XAJobCreateWithArguments(CFAllocatorRef allocator, int argc, const char *const argv[]);
+// file (the job is then released; what the parsers printed stays printed). NULL as well when the
+// job itself cannot be had: that is reported, and *outOfMemory (if given) set to true.
+XAJobRef XAJobCreateWithArguments(CFAllocatorRef allocator, int argc, const char *const argv[],
+                                  Boolean *outOfMemory = nullptr);
 // The argument loop over argv[1..argc-1]; true when at least one option and one file were taken.
 Boolean XAJobParseArguments(XAJobRef job, int argc, const char *const argv[]);
 // The file rule: every argument is a file. Returns count.

@@ -1,6 +1,4 @@
 // xattr: reads, writes, copies, deletes and lists extended attributes of files.
-#include <cerrno>
-
 #include "engine/XAJob.h"
 #include "engine/XAOutput.h"
 #include "engine/XARegisterClasses.h"
@@ -10,13 +8,12 @@
 int main(int argc, char *argv[]) {
     XAOutputInit();
     XARegisterClasses();
-    errno = 0;
-    XAJobRef job = XAJobCreateWithArguments(kCFAllocatorDefault, argc, argv);
+    Boolean outOfMemory = false;
+    XAJobRef job = XAJobCreateWithArguments(kCFAllocatorDefault, argc, argv, &outOfMemory);
     if (job != nullptr) {
         XAJobRun(job);
         CFRelease(job);
-    } else if (errno != ENOMEM) {
-        // A job that could not be made for memory has been reported; the command line was fine.
+    } else if (!outOfMemory) {
         XAPrintUsage();
     }
     XAOutputFinish();

@@ -84,7 +84,7 @@ int XAJobParseGetOption(XAJobRef job, int count, const char *const arguments[]) 
     auto operation = CFRef<XAGetOperationRef>::adopt(
         XAGetOperationCreateWithKey(CFGetAllocator(job), arguments[1]));
     if (!operation || !XAJobAppendOperation(job, operation.get())) {
-        std::fprintf(stderr, "xattr: %s: %s: out of memory\n", option, arguments[1]);
+        XAPrintError("xattr: %s: %s: out of memory\n", option, arguments[1]);
         return 2;
     }
     XAGetOperationSetParseable(operation.get(), parseable);

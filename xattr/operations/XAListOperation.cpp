@@ -16,7 +16,8 @@ struct XAListOperationObject {
 };
 
 static XAListOperationObject *XAListOperationGetFields(CFTypeRef operation) {
-    return const_cast<XAListOperationObject *>(static_cast<const XAListOperationObject *>(operation));
+    return const_cast<XAListOperationObject *>(
+        static_cast<const XAListOperationObject *>(operation));
 }
 
 static void XAListOperationFinalize(CFTypeRef cf) { XAOperationFinalize(cf); }
@@ -81,7 +82,7 @@ int XAJobParseListOption(XAJobRef job, int /*count*/, const char *const argument
     }
     auto operation = CFRef<XAListOperationRef>::adopt(XAListOperationCreate(CFGetAllocator(job)));
     if (!operation) {
-        std::fprintf(stderr, "xattr: %s: out of memory\n", arguments[0]);
+        XAPrintError("xattr: %s: out of memory\n", arguments[0]);
         return 1;
     }
     XAListOperationSetParseable(operation.get(), layout);

@@ -68,7 +68,7 @@ int XAJobParseDeleteOption(XAJobRef job, int count, const char *const arguments[
     auto operation = CFRef<XARemoveOperationRef>::adopt(
         XARemoveOperationCreateWithKey(CFGetAllocator(job), arguments[1]));
     if (!operation || !XAJobAppendOperation(job, operation.get())) {
-        std::fprintf(stderr, "xattr: %s: %s: out of memory\n", option, arguments[1]);
+        XAPrintError("xattr: %s: %s: out of memory\n", option, arguments[1]);
     }
     return 2;
 }

@@ -120,7 +120,7 @@ XASetOperationRef XASetOperationCreateWithCopyFromPath(CFAllocatorRef allocator,
     const char *why = "no value";
     XAMallocBuffer name(XAPlatformCopyAttributeName(key));
     if (!name) {
-        XASetOperationReportNoValue(path, key, std::strerror(ENOMEM));
+        XASetOperationReportNoValue(path, key, "out of memory");
         return nullptr;
     }
     int descriptor = XAOpenPathForReading(path, &why);
@@ -143,7 +143,7 @@ static void XAJobAppendSetOperation(XAJobRef job, XASetOperationRef created, con
                                     const char *key) {
     auto operation = CFRef<XASetOperationRef>::adopt(created);
     if (!operation || !XAJobAppendOperation(job, operation.get())) {
-        std::fprintf(stderr, "xattr: %s: %s: out of memory\n", option, key);
+        XAPrintError("xattr: %s: %s: out of memory\n", option, key);
     }
 }
 
@@ -158,8 +158,8 @@ int XAJobParseSetOption(XAJobRef job, int count, const char *const arguments[]) 
     const char *key = arguments[1];
     size_t length = std::strlen(key);
     if (length > XASetOperationKeyMax) {
-        std::fprintf(stderr, "Error: Attribute Key Too Long!\n");
-        std::fprintf(stderr, "invalid key:\t[%s]\nlength:\t[%u characters]\n", key,
+        XAPrintError("Error: Attribute Key Too Long!\n");
+        XAPrintError("invalid key:\t[%s]\nlength:\t[%u characters]\n", key,
                      static_cast<unsigned>(length));
         return 3;
     }

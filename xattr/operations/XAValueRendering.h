@@ -15,8 +15,9 @@ void XAPrintHeaderLine(CFStringRef path, int32_t parseable);
 // width (0: no padding); then the value and a newline. length is at least 1.
 void XAPrintAttributeLine(const char *name, const uint8_t *bytes, CFIndex length,
                           int32_t parseable, int width);
-// Reads the attribute called name through descriptor and prints its line. The value buffer holds one byte more than the queried size, and the read is offered
-// offeredSlack bytes more than that size. An empty or unreadable value prints nothing; memory
+// Reads the attribute called name through descriptor and prints its line. The value buffer
+// holds one byte more than the queried size, and the read is offered offeredSlack bytes more
+// than that size. An empty or unreadable value prints nothing; memory
 // that cannot be had is reported against path.
 void XAPrintAttribute(int descriptor, CFStringRef path, const char *name, size_t offeredSlack,
                       int32_t parseable, int width);

@@ -58,7 +58,7 @@ static CFDataRef XACreateDataWithContentsOfDescriptor(int descriptor, const char
     // One byte at least, so that an empty file has a buffer to adopt as well.
     XAMallocBuffer buffer(std::malloc(static_cast<size_t>(size) + 1));
     if (!buffer) {
-        XASetWhy(why, std::strerror(ENOMEM));
+        XASetWhy(why, "out of memory");
         return nullptr;
     }
     ssize_t length = read(descriptor, buffer.get(), static_cast<size_t>(size));
@@ -71,7 +71,7 @@ static CFDataRef XACreateDataWithContentsOfDescriptor(int descriptor, const char
         CFDataCreateWithBytesNoCopy(kCFAllocatorDefault, static_cast<uint8_t *>(buffer.leak()),
                                     static_cast<CFIndex>(length), kCFAllocatorMalloc);
     if (data == nullptr) {
-        XASetWhy(why, std::strerror(ENOMEM));
+        XASetWhy(why, "out of memory");
     }
     return data;
 }
@@ -106,7 +106,7 @@ CFDataRef XAAttributeCopyValueData(CFAllocatorRef allocator, int descriptor, con
         CFDataCreateWithBytesNoCopy(allocator, static_cast<uint8_t *>(value.bytes.leak()),
                                     static_cast<CFIndex>(value.length), kCFAllocatorMalloc);
     if (data == nullptr) {
-        XASetWhy(why, std::strerror(ENOMEM));
+        XASetWhy(why, "out of memory");
     }
     return data;
 }

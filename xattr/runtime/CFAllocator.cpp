@@ -1,6 +1,7 @@
 // The two allocators of the program, both malloc's, as static objects of the allocator class.
 #include "runtime/CFAllocator.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "runtime/CFInternal.h"
@@ -56,7 +57,12 @@ const CFAllocatorRef kCFAllocatorMalloc = &gMallocAllocator;
 void *CFAllocatorAllocate(CFAllocatorRef allocator, CFIndex size, CFOptionFlags hint) {
     (void)allocator;
     (void)hint;
-    if (size <= 0 || ShouldFailAllocation()) {
+    if (size <= 0) {
+        return nullptr;
+    }
+    // A refusal reads as malloc's own: callers tell memory failures apart by ENOMEM.
+    if (ShouldFailAllocation()) {
+        errno = ENOMEM;
         return nullptr;
     }
     return std::malloc(static_cast<size_t>(size));

@@ -56,7 +56,8 @@ class XAMallocBuffer {
     ~XAMallocBuffer();
     XAMallocBuffer(const XAMallocBuffer &) = delete;
     XAMallocBuffer &operator=(const XAMallocBuffer &) = delete;
-    XAMallocBuffer(XAMallocBuffer &&other) noexcept : bytes_(std::exchange(other.bytes_, nullptr)) {}
+    XAMallocBuffer(XAMallocBuffer &&other) noexcept
+        : bytes_(std::exchange(other.bytes_, nullptr)) {}
     XAMallocBuffer &operator=(XAMallocBuffer &&other) noexcept {
         std::swap(bytes_, other.bytes_);
         return *this;
