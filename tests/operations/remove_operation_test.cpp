@@ -14,14 +14,11 @@
 #include "operations/XARemoveOperation.h"
 #include "runtime/CFAllocator.h"
 #include "runtime/CFRef.h"
+#include "support/XAObjectTestSupport.h"
 
 namespace {
 
-void RegisterClassesOnce() {
-    if (XARemoveOperationTypeID == kCFRuntimeNotATypeID) {
-        XARegisterClasses();
-    }
-}
+using xatest::RegisterClassesOnce;
 
 struct DeleteParseCase {
     const char *name;

@@ -16,21 +16,14 @@
 #include "operations/XASetOperation.h"
 #include "runtime/CFAllocator.h"
 #include "runtime/CFRef.h"
+#include "support/XAObjectTestSupport.h"
 
 namespace {
 
+using xatest::RegisterClassesOnce;
+using xatest::PathString;
+
 using namespace std::string_literals;
-
-void RegisterClassesOnce() {
-    if (XASetOperationTypeID == kCFRuntimeNotATypeID) {
-        XARegisterClasses();
-    }
-}
-
-CFRef<CFStringRef> PathString(const std::string &path) {
-    return CFRef<CFStringRef>::adopt(
-        CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), kCFStringEncodingUTF8));
-}
 
 // ---- The parsers: result, operations appended, and standard error
 

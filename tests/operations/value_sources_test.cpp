@@ -14,20 +14,14 @@
 #include "operations/XAValueSources.h"
 #include "runtime/CFAllocator.h"
 #include "runtime/CFRef.h"
+#include "support/XAObjectTestSupport.h"
 
 namespace {
 
+using xatest::PathString;
+using xatest::Bytes;
+
 using namespace std::string_literals;
-
-CFRef<CFStringRef> PathString(const std::string &path) {
-    return CFRef<CFStringRef>::adopt(
-        CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), kCFStringEncodingUTF8));
-}
-
-std::string Bytes(CFDataRef data) {
-    return std::string(reinterpret_cast<const char *>(CFDataGetBytePtr(data)),
-                       static_cast<size_t>(CFDataGetLength(data)));
-}
 
 // ---- XACreateDataWithContentsOfPath over files of chosen contents
 

@@ -14,25 +14,18 @@
 #include "runtime/CFAllocator.h"
 #include "runtime/CFRef.h"
 #include "snapshot/XAAttribute.h"
+#include "support/XAObjectTestSupport.h"
 
 namespace {
 
-using namespace std::string_literals;
+using xatest::RegisterClassesOnce;
+using xatest::Bytes;
 
-void RegisterClassesOnce() {
-    if (XAAttributeTypeID == kCFRuntimeNotATypeID) {
-        XARegisterClasses();
-    }
-}
+using namespace std::string_literals;
 
 CFRef<CFStringRef> Text(const char *text) {
     return CFRef<CFStringRef>::adopt(
         CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingUTF8));
-}
-
-std::string Bytes(CFDataRef data) {
-    return std::string(reinterpret_cast<const char *>(CFDataGetBytePtr(data)),
-                       static_cast<size_t>(CFDataGetLength(data)));
 }
 
 std::string Utf8(CFStringRef string) {

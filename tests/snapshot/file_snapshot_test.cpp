@@ -22,26 +22,15 @@
 #include "runtime/CFRef.h"
 #include "snapshot/XAAttribute.h"
 #include "snapshot/XAFileSnapshot.h"
+#include "support/XAObjectTestSupport.h"
 
 namespace {
 
+using xatest::RegisterClassesOnce;
+using xatest::PathString;
+using xatest::Bytes;
+
 using namespace std::string_literals;
-
-void RegisterClassesOnce() {
-    if (XAFileTypeID == kCFRuntimeNotATypeID) {
-        XARegisterClasses();
-    }
-}
-
-CFRef<CFStringRef> PathString(const std::string &path) {
-    return CFRef<CFStringRef>::adopt(
-        CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), kCFStringEncodingUTF8));
-}
-
-std::string Bytes(CFDataRef data) {
-    return std::string(reinterpret_cast<const char *>(CFDataGetBytePtr(data)),
-                       static_cast<size_t>(CFDataGetLength(data)));
-}
 
 // The names of path in the order the system lists them.
 std::vector<std::string> ListedNames(const std::string &path) {
