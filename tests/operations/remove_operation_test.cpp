@@ -63,43 +63,22 @@ TEST_P(DeleteParse, Contract) {
 INSTANTIATE_TEST_SUITE_P(DeleteOption, DeleteParse, testing::ValuesIn(kDeleteParseCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-class Remove : public testing::Test {
+class Remove : public xatest::OperationTargetTest {
   protected:
     void SetUp() override {
-        RegisterClassesOnce();
-        ASSERT_TRUE(dir_.ok());
-        XA_SKIP_WITHOUT_USER_XATTRS(dir_.path());
-        file_ = dir_.file("target");
+        OperationTargetTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
         ASSERT_TRUE(xatest::SetXattr(file_, "user.note", "v"));
         ASSERT_TRUE(xatest::SetXattr(file_, "user.other", "w"));
-        path_ = CFRef<CFStringRef>::adopt(
-            CFStringCreateWithCString(kCFAllocatorDefault, file_.c_str(), kCFStringEncodingUTF8));
-        descriptor_ = open(file_.c_str(), O_RDONLY);
-        ASSERT_GE(descriptor_, 0);
-    }
-    void TearDown() override {
-        if (descriptor_ >= 0) {
-            close(descriptor_);
-        }
     }
     // Removes key from the target; returns standard error.
     std::string RemoveKey(const char *key) {
-        auto operation = CFRef<XARemoveOperationRef>::adopt(
-            XARemoveOperationCreateWithKey(kCFAllocatorDefault, key));
-        EXPECT_TRUE(operation);
-        if (!operation) {
-            return "";
-        }
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(XAOperationPerform(operation.get(), descriptor_, path_.get()));
-        return testing::internal::GetCapturedStderr();
+        return PerformOn(XARemoveOperationCreateWithKey(kCFAllocatorDefault, key));
     }
     std::vector<std::string> Names() { return xatest::UserXattrNames(file_); }
 
-    xatest::TempDir dir_;
-    std::string file_;
-    CFRef<CFStringRef> path_;
-    int descriptor_ = -1;
 };
 
 TEST_F(Remove, BareKeyRemovesTheUserAttributeOnly) {

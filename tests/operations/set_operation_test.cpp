@@ -162,41 +162,12 @@ INSTANTIATE_TEST_SUITE_P(SetOptions, Parse, testing::ValuesIn(kParseCases),
 
 // ---- Performing on a real file
 
-class Perform : public testing::Test {
+class Perform : public xatest::OperationTargetTest {
   protected:
-    void SetUp() override {
-        RegisterClassesOnce();
-        ASSERT_TRUE(dir_.ok());
-        XA_SKIP_WITHOUT_USER_XATTRS(dir_.path());
-        file_ = dir_.file("target");
-        path_ = PathString(file_);
-        descriptor_ = open(file_.c_str(), O_RDONLY);
-        ASSERT_GE(descriptor_, 0);
-    }
-    void TearDown() override {
-        if (descriptor_ >= 0) {
-            close(descriptor_);
-        }
-    }
-    // Performs operation (an owned reference) on the target; returns standard error.
-    std::string PerformOn(XASetOperationRef created) {
-        auto operation = CFRef<XASetOperationRef>::adopt(created);
-        EXPECT_TRUE(operation);
-        if (!operation) {
-            return "";
-        }
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(XAOperationPerform(operation.get(), descriptor_, path_.get()));
-        return testing::internal::GetCapturedStderr();
-    }
     std::optional<std::string> Value(const std::string &name) {
         return xatest::GetXattr(file_, name);
     }
 
-    xatest::TempDir dir_;
-    std::string file_;
-    CFRef<CFStringRef> path_;
-    int descriptor_ = -1;
 };
 
 TEST_F(Perform, ValueWrittenWithoutTerminator) {

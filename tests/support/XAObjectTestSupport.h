@@ -1,9 +1,16 @@
 // What the unit tests of the program's classes share: registration and small conversions.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 
+#include "cli/XACliHarness.h"
 #include "engine/XAFile.h"
+#include "engine/XAOperation.h"
 #include "engine/XARegisterClasses.h"
 #include "runtime/CFAllocator.h"
 #include "runtime/CFData.h"
@@ -28,5 +35,41 @@ inline std::string Bytes(CFDataRef data) {
     return std::string(reinterpret_cast<const char *>(CFDataGetBytePtr(data)),
                        static_cast<size_t>(CFDataGetLength(data)));
 }
+
+// A fixture with one empty target file in a fresh folder, open read-only as the run opens it,
+// on which an operation can be performed.
+class OperationTargetTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        RegisterClassesOnce();
+        ASSERT_TRUE(dir_.ok());
+        XA_SKIP_WITHOUT_USER_XATTRS(dir_.path());
+        file_ = dir_.file("target");
+        path_ = PathString(file_);
+        descriptor_ = open(file_.c_str(), O_RDONLY);
+        ASSERT_GE(descriptor_, 0);
+    }
+    void TearDown() override {
+        if (descriptor_ >= 0) {
+            close(descriptor_);
+        }
+    }
+    // Performs operation (an owned reference) on the target; returns standard error.
+    std::string PerformOn(XAOperationRef created) {
+        auto operation = CFRef<XAOperationRef>::adopt(created);
+        EXPECT_TRUE(operation);
+        if (!operation) {
+            return "";
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(XAOperationPerform(operation.get(), descriptor_, path_.get()));
+        return testing::internal::GetCapturedStderr();
+    }
+
+    TempDir dir_;
+    std::string file_;
+    CFRef<CFStringRef> path_;
+    int descriptor_ = -1;
+};
 
 } // namespace xatest
