@@ -126,8 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const auto *text = reinterpret_cast<const char *>(data);
     for (size_t start = 0; start <= size && words.size() <= kMostArguments;) {
         const void *end = memchr(text + start, '\0', size - start);
-        size_t stop = end != nullptr ? static_cast<size_t>(static_cast<const char *>(end) - text)
-                                     : size;
+        size_t stop =
+            end != nullptr ? static_cast<size_t>(static_cast<const char *>(end) - text) : size;
         words.push_back(Confined(text + start, stop - start));
         start = stop + 1;
     }
@@ -136,8 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         argv.push_back(word.c_str());
     }
     argv.push_back(nullptr);
-    XAJobRef job = XAJobCreateWithArguments(kCFAllocatorDefault, static_cast<int>(words.size()),
-                                            argv.data());
+    XAJobRef job =
+        XAJobCreateWithArguments(kCFAllocatorDefault, static_cast<int>(words.size()), argv.data());
     if (job != nullptr) {
         XAJobRun(job);
         CFRelease(job);

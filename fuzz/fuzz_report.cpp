@@ -30,8 +30,7 @@ void CheckTree(const ReportNode *node, int depth) {
         return; // indents only grow downwards, so a report line cannot nest deeper than this
     }
     const ReportNode *last = nullptr;
-    for (const ReportNode *child = node->firstChild; child != nullptr;
-         child = child->nextSibling) {
+    for (const ReportNode *child = node->firstChild; child != nullptr; child = child->nextSibling) {
         if (child->parent != node) {
             abort();
         }
@@ -64,8 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ReportNode *root = ReportCreateTree();
     if (root != nullptr && reportOffset < size) {
         // fmemopen reads the bytes in place; the parser never writes through the stream.
-        FILE *stream =
-            fmemopen(const_cast<char *>(text + reportOffset), size - reportOffset, "r");
+        FILE *stream = fmemopen(const_cast<char *>(text + reportOffset), size - reportOffset, "r");
         if (stream != nullptr) {
             ReportParse(stream, ReportTopNode(root));
             fclose(stream);

@@ -30,8 +30,11 @@ bool WellFormedUTF8(const uint8_t *bytes, size_t size, long *units) {
     *units = 0;
     for (size_t i = 0; i < size;) {
         uint32_t lead = bytes[i];
-        size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                       : (lead >> 3) == 0x1E ? 4 : 0;
+        size_t length = lead < 0x80           ? 1
+                        : (lead >> 5) == 0x6  ? 2
+                        : (lead >> 4) == 0xE  ? 3
+                        : (lead >> 3) == 0x1E ? 4
+                                              : 0;
         if (length == 0 || i + length > size) {
             return false;
         }

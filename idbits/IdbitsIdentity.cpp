@@ -14,9 +14,9 @@ IdbitsIdentity IdbitsMakeIdentity(const char *serial) {
     // result does not depend on the host's char.
     const auto *bytes = reinterpret_cast<const unsigned char *>(identity.form);
     for (int k = 0; k < kIdbitsWordCount; ++k) {
-        // k is below 7, so 2 * k cannot overflow an int.
-        identity.words[k] = static_cast<uint16_t>(
-            bytes[2 * k] | bytes[2 * k + 1] << 8); // NOLINT(bugprone-implicit-widening-of-multiplication-result)
+        // The low byte of word k, then its high byte.
+        size_t low = 2 * static_cast<size_t>(k);
+        identity.words[k] = static_cast<uint16_t>(bytes[low] | bytes[low + 1] << 8);
     }
     return identity;
 }

@@ -50,7 +50,8 @@ inline std::string SortAttributeLines(const std::string &text, const std::string
         block.clear();
     };
     for (std::string line; std::getline(in, line);) {
-        bool header = line.rfind(dir, 0) == 0 || (line[0] != '\t' && line.find('=') == std::string::npos);
+        bool header =
+            line.rfind(dir, 0) == 0 || (line[0] != '\t' && line.find('=') == std::string::npos);
         if (header) {
             flush();
             out.push_back(line);
@@ -115,7 +116,9 @@ inline void RunCliCase(const CliCase &row, const std::string &base = "/tmp") {
 }
 
 // Rows print as their name in failure messages.
-inline void PrintTo(const CliCase &row, std::ostream *os) { *os << row.name; }
+inline void PrintTo(const CliCase &row, std::ostream *os) {
+    *os << row.name;
+}
 
 inline std::string CaseName(const testing::TestParamInfo<CliCase> &info) {
     return info.param.name;

@@ -206,6 +206,6 @@ inline bool UserXattrsSupported(const std::string &folder) {
     do {                                                                                           \
         if (!xatest::UserXattrsSupported(folder)) {                                                \
             GTEST_SKIP() << "the filesystem of " << (folder)                                       \
-                         << " refuses user. extended attributes";                                 \
+                         << " refuses user. extended attributes";                                  \
         }                                                                                          \
     } while (0)

@@ -23,14 +23,25 @@ const CliCase kCommandLineCases[] = {
     {"OptionCaseCounts", {"f"}, {}, {"-L", "f"}, "$D/-L\n" + kUsage, ""},
 
     // The file rule.
-    {"MissingRelativeFileIsEchoedAndReported", {}, {}, {"-l", "gone"}, "$D/gone\n",
+    {"MissingRelativeFileIsEchoedAndReported",
+     {},
+     {},
+     {"-l", "gone"},
+     "$D/gone\n",
      "xattr: $D/gone: No such file or directory\n"},
-    {"MissingAbsolutePathIsJoinedAsTyped", {}, {}, {"-l", "/nonexistent-xattr-test/x"},
+    {"MissingAbsolutePathIsJoinedAsTyped",
+     {},
+     {},
+     {"-l", "/nonexistent-xattr-test/x"},
      "$D//nonexistent-xattr-test/x\n",
      "xattr: $D//nonexistent-xattr-test/x: No such file or directory\n"},
     {"EmptyArgumentIsInvalid", {}, {}, {"-l", ""}, "", "invalid file: \n"},
     // A missing name is echoed before its joined path proves not to be UTF-8.
-    {"EveryFileUnusableRunsNothing", {}, {}, {"-l", "", "\xff"}, "$D/\xff\n",
+    {"EveryFileUnusableRunsNothing",
+     {},
+     {},
+     {"-l", "", "\xff"},
+     "$D/\xff\n",
      "invalid file: \ninvalid file: \xff\n"},
     {"InvalidFileAmongGoodOnes", {"f"}, {}, {"-l", "", "f"}, "f\n", "invalid file: \n"},
     {"NotADirectoryIsInvalid", {"f"}, {}, {"-l", "f/x"}, "", "invalid file: f/x\n"},
@@ -54,17 +65,31 @@ const CliCase kCommandLineCases[] = {
      {"-g", "a", "-gp", "a", "f", "g"},
      "f\n\tuser.a\t1\nf:\nuser.a=1\ng\n\tuser.a\t2\ng:\nuser.a=2\n",
      ""},
-    {"SameFileTwice", {"f"}, {{"f", "user.a", "1"}}, {"-g", "a", "f", "f"},
-     "f\n\tuser.a\t1\nf\n\tuser.a\t1\n", ""},
-    {"LastListOptionCountsParseable", {"f"}, {{"f", "user.a", "1"}}, {"-l", "-lp", "f"},
-     "f:\nuser.a=1\n", ""},
-    {"LastListOptionCountsHuman", {"f"}, {{"f", "user.a", "1"}}, {"-lsp", "-ls", "f"},
-     "f\n\tuser.a\t1\n", ""},
+    {"SameFileTwice",
+     {"f"},
+     {{"f", "user.a", "1"}},
+     {"-g", "a", "f", "f"},
+     "f\n\tuser.a\t1\nf\n\tuser.a\t1\n",
+     ""},
+    {"LastListOptionCountsParseable",
+     {"f"},
+     {{"f", "user.a", "1"}},
+     {"-l", "-lp", "f"},
+     "f:\nuser.a=1\n",
+     ""},
+    {"LastListOptionCountsHuman",
+     {"f"},
+     {{"f", "user.a", "1"}},
+     {"-lsp", "-ls", "f"},
+     "f\n\tuser.a\t1\n",
+     ""},
 };
 
 class CommandLine : public testing::TestWithParam<CliCase> {};
 
-TEST_P(CommandLine, Run) { xatest::RunCliCase(GetParam()); }
+TEST_P(CommandLine, Run) {
+    xatest::RunCliCase(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(Xattr, CommandLine, testing::ValuesIn(kCommandLineCases),
                          xatest::CaseName);
@@ -74,9 +99,8 @@ TEST(Output, UnwritableStandardOutputIsReported) {
     xatest::TempDir dir;
     ASSERT_TRUE(dir.ok());
     dir.file("f");
-    xatest::RunResult result =
-        xatest::Run(XATTR_BIN, {"-l", "f"}, dir.path(), 20,
-                    {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full"});
+    xatest::RunResult result = xatest::Run(XATTR_BIN, {"-l", "f"}, dir.path(), 20,
+                                           {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full"});
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "xattr: standard output: No space left on device\n");
     EXPECT_EQ(result.status, 0);
@@ -125,9 +149,8 @@ TEST(Output, MessagesFollowTheOutputBeforeThem) {
     xatest::TempDir dir;
     ASSERT_TRUE(dir.ok());
     dir.file("f");
-    xatest::RunResult result =
-        xatest::Run(XATTR_BIN, {"-l", "gone", "n\xff", "f"}, dir.path(), 20,
-                    {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"});
+    xatest::RunResult result = xatest::Run(XATTR_BIN, {"-l", "gone", "n\xff", "f"}, dir.path(), 20,
+                                           {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"});
     EXPECT_EQ(result.out, xatest::Expand("$D/gone\n$D/n\xff\ninvalid file: n\xff\n"
                                          "xattr: $D/gone: No such file or directory\nf\n",
                                          dir.path()));

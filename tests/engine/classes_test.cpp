@@ -36,9 +36,9 @@ std::string Describe(CFTypeRef object) {
 }
 
 TEST_F(Classes, AllEightRegisteredWithDistinctIDs) {
-    CFTypeID ids[] = {XAFileTypeID,          XAAttributeTypeID,      XAJobTypeID,
-                      XARemoveOperationTypeID, XASetOperationTypeID, XAGetOperationTypeID,
-                      XAListOperationTypeID, XAOperationTypeID};
+    CFTypeID ids[] = {
+        XAFileTypeID,         XAAttributeTypeID,    XAJobTypeID,           XARemoveOperationTypeID,
+        XASetOperationTypeID, XAGetOperationTypeID, XAListOperationTypeID, XAOperationTypeID};
     for (size_t i = 0; i < std::size(ids); ++i) {
         EXPECT_NE(ids[i], kCFRuntimeNotATypeID) << i;
         for (size_t j = 0; j < i; ++j) {
@@ -56,7 +56,8 @@ TEST_F(Classes, DescriptionsNameTheirOwnClass) {
     auto job = CFRef<XAJobRef>::adopt(XAJobCreate(kCFAllocatorDefault));
     auto file = CFRef<XAFileRef>::adopt(XAFileCreate(kCFAllocatorDefault));
     auto attribute = CFRef<XAAttributeRef>::adopt(XAAttributeCreate(kCFAllocatorDefault));
-    auto get = CFRef<XAGetOperationRef>::adopt(XAGetOperationCreateWithKey(kCFAllocatorDefault, "k"));
+    auto get =
+        CFRef<XAGetOperationRef>::adopt(XAGetOperationCreateWithKey(kCFAllocatorDefault, "k"));
     auto list = CFRef<XAListOperationRef>::adopt(XAListOperationCreate(kCFAllocatorDefault));
     auto remove = CFRef<XARemoveOperationRef>::adopt(
         XARemoveOperationCreateWithKey(kCFAllocatorDefault, "k"));
@@ -94,7 +95,8 @@ TEST_F(Classes, EqualityIsIdentity) {
 TEST_F(Classes, JobHoldsOneReferencePerMember) {
     auto job = CFRef<XAJobRef>::adopt(XAJobCreate(kCFAllocatorDefault));
     auto list = CFRef<XAListOperationRef>::adopt(XAListOperationCreate(kCFAllocatorDefault));
-    auto get = CFRef<XAGetOperationRef>::adopt(XAGetOperationCreateWithKey(kCFAllocatorDefault, "k"));
+    auto get =
+        CFRef<XAGetOperationRef>::adopt(XAGetOperationCreateWithKey(kCFAllocatorDefault, "k"));
     XAJobSetListOperation(job.get(), list.get());
     ASSERT_TRUE(XAJobAppendOperation(job.get(), get.get()));
     EXPECT_EQ(CFGetRetainCount(list.get()), 2);
@@ -143,8 +145,8 @@ TEST_F(Classes, ParseArgumentsNeedsOptionAndFile) {
         auto job = CFRef<XAJobRef>::adopt(XAJobCreate(kCFAllocatorDefault));
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        Boolean usable = XAJobParseArguments(job.get(), static_cast<int>(row.argv.size()),
-                                             row.argv.data());
+        Boolean usable =
+            XAJobParseArguments(job.get(), static_cast<int>(row.argv.size()), row.argv.data());
         testing::internal::GetCapturedStdout();
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(static_cast<bool>(usable), row.usable) << row.argv.size();

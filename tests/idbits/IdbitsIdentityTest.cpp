@@ -19,7 +19,9 @@ struct IdentityRow {
 };
 
 // Rows print as their name in test names and failure messages.
-void PrintTo(const IdentityRow &row, std::ostream *os) { *os << row.name; }
+void PrintTo(const IdentityRow &row, std::ostream *os) {
+    *os << row.name;
+}
 
 const IdentityRow kIdentityRows[] = {
     {"None", nullptr, "00000000000000", {12336, 12336, 12336, 12336, 12336, 12336, 12336}},

@@ -129,7 +129,9 @@ struct LiveRow {
 };
 
 // Rows print as their name in test names and failure messages.
-void PrintTo(const LiveRow &row, std::ostream *os) { *os << row.name; }
+void PrintTo(const LiveRow &row, std::ostream *os) {
+    *os << row.name;
+}
 
 const LiveRow kLiveRows[] = {
     {"WholeDisk", "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n", "vda", "78663418651947"},

@@ -35,7 +35,9 @@ struct ReportRow {
 };
 
 // Rows print as their name in test names and failure messages.
-void PrintTo(const ReportRow &row, std::ostream *os) { *os << row.name; }
+void PrintTo(const ReportRow &row, std::ostream *os) {
+    *os << row.name;
+}
 
 const ReportRow kReportRows[] = {
     // --- The serial and its form
@@ -130,8 +132,8 @@ TEST(ReportArguments, FurtherArgumentsIgnored) {
 
 // Ten lines that cannot be written are no answer: a message, and status 1.
 TEST(ReportArguments, UnwritableOutputIsReported) {
-    std::string command = std::string("exec ") + IDBITS_BIN + " sda2 " + examplePath() +
-                          " 2>&1 >/dev/full";
+    std::string command =
+        std::string("exec ") + IDBITS_BIN + " sda2 " + examplePath() + " 2>&1 >/dev/full";
     FILE *pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     char line[256] = {};
@@ -153,7 +155,9 @@ struct FailureRow {
 };
 
 // Rows print as their name in test names and failure messages.
-void PrintTo(const FailureRow &row, std::ostream *os) { *os << row.name; }
+void PrintTo(const FailureRow &row, std::ostream *os) {
+    *os << row.name;
+}
 
 const FailureRow kFailureRows[] = {
     {"OneArgument", {"disk0"}, "usage: idbits [device report]\n"},

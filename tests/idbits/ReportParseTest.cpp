@@ -22,7 +22,9 @@ struct EntryRow {
 };
 
 // Rows print as their name in test names and failure messages.
-void PrintTo(const EntryRow &row, std::ostream *os) { *os << row.name; }
+void PrintTo(const EntryRow &row, std::ostream *os) {
+    *os << row.name;
+}
 
 const EntryRow kEntryRows[] = {
     {"KeyAndValue", "Model: X\n", true},
@@ -72,7 +74,9 @@ struct ShapeRow {
 };
 
 // Rows print as their name in test names and failure messages.
-void PrintTo(const ShapeRow &row, std::ostream *os) { *os << row.name; }
+void PrintTo(const ShapeRow &row, std::ostream *os) {
+    *os << row.name;
+}
 
 const ShapeRow kShapeRows[] = {
     // Deeper, shallower and in-between indents: the climb stops at the first node whose indent

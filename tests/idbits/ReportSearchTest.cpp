@@ -33,7 +33,9 @@ struct FindRow {
 };
 
 // Rows print as their name in test names and failure messages.
-void PrintTo(const FindRow &row, std::ostream *os) { *os << row.name; }
+void PrintTo(const FindRow &row, std::ostream *os) {
+    *os << row.name;
+}
 
 const FindRow kFindRows[] = {
     {"ExactValue", "bsd name", "disk3", "[BSD Name] [disk3]"},
@@ -116,7 +118,9 @@ struct NearbyRow {
 };
 
 // Rows print as their name in test names and failure messages.
-void PrintTo(const NearbyRow &row, std::ostream *os) { *os << row.name; }
+void PrintTo(const NearbyRow &row, std::ostream *os) {
+    *os << row.name;
+}
 
 const NearbyRow kNearbyRows[] = {
     // Among siblings the first in report order wins, before or after the start.

@@ -78,7 +78,6 @@ class Remove : public xatest::OperationTargetTest {
         return PerformOn(XARemoveOperationCreateWithKey(kCFAllocatorDefault, key));
     }
     std::vector<std::string> Names() { return xatest::UserXattrNames(file_); }
-
 };
 
 TEST_F(Remove, BareKeyRemovesTheUserAttributeOnly) {

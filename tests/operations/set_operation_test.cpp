@@ -20,8 +20,8 @@
 
 namespace {
 
-using xatest::RegisterClassesOnce;
 using xatest::PathString;
+using xatest::RegisterClassesOnce;
 
 using namespace std::string_literals;
 
@@ -167,7 +167,6 @@ class Perform : public xatest::OperationTargetTest {
     std::optional<std::string> Value(const std::string &name) {
         return xatest::GetXattr(file_, name);
     }
-
 };
 
 TEST_F(Perform, ValueWrittenWithoutTerminator) {

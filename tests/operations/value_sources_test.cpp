@@ -18,8 +18,8 @@
 
 namespace {
 
-using xatest::PathString;
 using xatest::Bytes;
+using xatest::PathString;
 
 using namespace std::string_literals;
 
@@ -33,7 +33,9 @@ struct ContentsCase {
 };
 
 // Rows print as their name in test names and failure messages.
-void PrintTo(const ContentsCase &row, std::ostream *os) { *os << row.name; }
+void PrintTo(const ContentsCase &row, std::ostream *os) {
+    *os << row.name;
+}
 
 const ContentsCase kContentsCases[] = {
     {"Empty", "", true, nullptr},

@@ -18,8 +18,8 @@
 
 namespace {
 
-using xatest::RegisterClassesOnce;
 using xatest::Bytes;
+using xatest::RegisterClassesOnce;
 
 using namespace std::string_literals;
 

@@ -26,9 +26,9 @@
 
 namespace {
 
-using xatest::RegisterClassesOnce;
-using xatest::PathString;
 using xatest::Bytes;
+using xatest::PathString;
+using xatest::RegisterClassesOnce;
 
 using namespace std::string_literals;
 

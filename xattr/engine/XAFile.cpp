@@ -19,7 +19,9 @@ struct XAFileObject {
     CFMutableArrayRef attributes;
 };
 
-static XAFileObject *XAFileGetFields(XAFileRef file) { return const_cast<XAFileObject *>(file); }
+static XAFileObject *XAFileGetFields(XAFileRef file) {
+    return const_cast<XAFileObject *>(file);
+}
 
 static void XAFileFinalize(CFTypeRef cf) {
     XAFileObject *file = XAFileGetFields(static_cast<XAFileRef>(cf));
@@ -53,9 +55,13 @@ XAFileRef XAFileCreateWithPath(CFAllocatorRef allocator, CFStringRef path) {
     return file;
 }
 
-CFStringRef XAFileGetPath(XAFileRef file) { return XAFileGetFields(file)->path; }
+CFStringRef XAFileGetPath(XAFileRef file) {
+    return XAFileGetFields(file)->path;
+}
 
-CFMutableArrayRef XAFileGetAttributes(XAFileRef file) { return XAFileGetFields(file)->attributes; }
+CFMutableArrayRef XAFileGetAttributes(XAFileRef file) {
+    return XAFileGetFields(file)->attributes;
+}
 
 void XAFilePerformOperations(XAFileRef file, CFArrayRef operations) {
     CFStringRef path = XAFileGetFields(file)->path;

@@ -19,7 +19,9 @@ struct XAJobObject {
     XAOperationRef listOperation;
 };
 
-static XAJobObject *XAJobGetFields(XAJobRef job) { return const_cast<XAJobObject *>(job); }
+static XAJobObject *XAJobGetFields(XAJobRef job) {
+    return const_cast<XAJobObject *>(job);
+}
 
 static void XAJobFinalize(CFTypeRef cf) {
     XAJobObject *job = XAJobGetFields(static_cast<XAJobRef>(cf));
@@ -131,9 +133,15 @@ void XAJobSetListOperation(XAJobRef job, XAOperationRef operation) {
     XAStoreField(&XAJobGetFields(job)->listOperation, operation);
 }
 
-CFArrayRef XAJobGetOperations(XAJobRef job) { return XAJobGetFields(job)->operations; }
-CFArrayRef XAJobGetFiles(XAJobRef job) { return XAJobGetFields(job)->files; }
-XAOperationRef XAJobGetListOperation(XAJobRef job) { return XAJobGetFields(job)->listOperation; }
+CFArrayRef XAJobGetOperations(XAJobRef job) {
+    return XAJobGetFields(job)->operations;
+}
+CFArrayRef XAJobGetFiles(XAJobRef job) {
+    return XAJobGetFields(job)->files;
+}
+XAOperationRef XAJobGetListOperation(XAJobRef job) {
+    return XAJobGetFields(job)->listOperation;
+}
 
 void XAJobRun(XAJobRef job) {
     XAJobObject *fields = XAJobGetFields(job);

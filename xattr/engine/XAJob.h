@@ -2,9 +2,9 @@
 // single list operation.
 #pragma once
 
+#include "engine/XAOperation.h"
 #include "runtime/CFArray.h"
 #include "runtime/XAClassSupport.h"
-#include "engine/XAOperation.h"
 
 typedef const struct XAJobObject *XAJobRef;
 

@@ -10,8 +10,8 @@ static XAOperationFields *XAOperationGetFields(XAOperationRef operation) {
 }
 
 Boolean XAOperationInitPerform(XAOperationRef operation, XAOperationPerformCallBack callBack) {
-    auto *cell = static_cast<XAOperationPerformCallBack *>(CFAllocatorAllocate(
-        CFGetAllocator(operation), sizeof(XAOperationPerformCallBack), 0));
+    auto *cell = static_cast<XAOperationPerformCallBack *>(
+        CFAllocatorAllocate(CFGetAllocator(operation), sizeof(XAOperationPerformCallBack), 0));
     if (cell == nullptr) {
         return false;
     }

@@ -54,9 +54,9 @@ static Boolean XAGetOperationPerform(XAOperationRef cf, int descriptor, CFString
 }
 
 XAGetOperationRef XAGetOperationCreateWithKey(CFAllocatorRef allocator, const char *key) {
-    auto operation = CFRef<XAGetOperationRef>::adopt(static_cast<XAGetOperationRef>(
-        XAOperationCreate(allocator, XAGetOperationTypeID, sizeof(XAGetOperationObject),
-                          XAGetOperationPerform)));
+    auto operation =
+        CFRef<XAGetOperationRef>::adopt(static_cast<XAGetOperationRef>(XAOperationCreate(
+            allocator, XAGetOperationTypeID, sizeof(XAGetOperationObject), XAGetOperationPerform)));
     if (!operation ||
         !XAOperationCreateKey(allocator, key, &XAGetOperationGetFields(operation.get())->key)) {
         return nullptr;

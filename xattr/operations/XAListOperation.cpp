@@ -20,7 +20,9 @@ static XAListOperationObject *XAListOperationGetFields(CFTypeRef operation) {
         static_cast<const XAListOperationObject *>(operation));
 }
 
-static void XAListOperationFinalize(CFTypeRef cf) { XAOperationFinalize(cf); }
+static void XAListOperationFinalize(CFTypeRef cf) {
+    XAOperationFinalize(cf);
+}
 
 XA_DEFINE_CLASS(XAListOperation)
 

@@ -66,9 +66,9 @@ static void XASetOperationReportNoValue(CFStringRef path, const char *typedKey, 
 // A new set operation for key (as typed, taken in the platform's namespace) holding data.
 static XASetOperationRef XASetOperationCreateWithData(CFAllocatorRef allocator, const char *key,
                                                       CFDataRef data) {
-    auto operation = CFRef<XASetOperationRef>::adopt(static_cast<XASetOperationRef>(
-        XAOperationCreate(allocator, XASetOperationTypeID, sizeof(XASetOperationObject),
-                          XASetOperationPerform)));
+    auto operation =
+        CFRef<XASetOperationRef>::adopt(static_cast<XASetOperationRef>(XAOperationCreate(
+            allocator, XASetOperationTypeID, sizeof(XASetOperationObject), XASetOperationPerform)));
     // The key is absent when its bytes are not UTF-8: the operation then does nothing.
     if (!operation) {
         return nullptr;

@@ -18,7 +18,7 @@ int XAJobParseCopyOption(XAJobRef job, int count, const char *const arguments[])
 
 XASetOperationRef XASetOperationCreateWithValue(CFAllocatorRef allocator, const char *key,
                                                 const char *value);
-XASetOperationRef XASetOperationCreateWithContentsOfPath(CFAllocatorRef allocator,
-                                                         const char *key, CFStringRef path);
+XASetOperationRef XASetOperationCreateWithContentsOfPath(CFAllocatorRef allocator, const char *key,
+                                                         CFStringRef path);
 XASetOperationRef XASetOperationCreateWithCopyFromPath(CFAllocatorRef allocator, const char *key,
                                                        CFStringRef path);

@@ -69,8 +69,8 @@ void XAPrintHeaderLine(CFStringRef path, int32_t parseable) {
     }
 }
 
-void XAPrintAttributeLine(const char *name, const uint8_t *bytes, CFIndex length,
-                          int32_t parseable, int width) {
+void XAPrintAttributeLine(const char *name, const uint8_t *bytes, CFIndex length, int32_t parseable,
+                          int width) {
     if (parseable == 1) {
         std::printf("%s=", name);
     } else {

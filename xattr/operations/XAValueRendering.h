@@ -13,8 +13,8 @@ Boolean XABytesLookLikeUTF8(const uint8_t *bytes, CFIndex length);
 void XAPrintHeaderLine(CFStringRef path, int32_t parseable);
 // One attribute line: "%s=" with the name in the parseable layout, otherwise "\t%*s\t" with
 // width (0: no padding); then the value and a newline. length is at least 1.
-void XAPrintAttributeLine(const char *name, const uint8_t *bytes, CFIndex length,
-                          int32_t parseable, int width);
+void XAPrintAttributeLine(const char *name, const uint8_t *bytes, CFIndex length, int32_t parseable,
+                          int width);
 // Reads the attribute called name through descriptor and prints its line. The value buffer
 // holds one byte more than the queried size, and the read is offered offeredSlack bytes more
 // than that size. An empty or unreadable value prints nothing; memory

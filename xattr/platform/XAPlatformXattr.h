@@ -20,8 +20,8 @@ extern const int XA_ENOATTR;
 ssize_t XAPlatformListXattr(int fd, char *namebuf, size_t size, int options);
 ssize_t XAPlatformGetXattr(int fd, const char *name, void *value, size_t size, uint32_t position,
                            int options);
-int XAPlatformSetXattr(int fd, const char *name, const void *value, size_t size,
-                       uint32_t position, int options);
+int XAPlatformSetXattr(int fd, const char *name, const void *value, size_t size, uint32_t position,
+                       int options);
 int XAPlatformRemoveXattr(int fd, const char *name, int options);
 
 // The attribute name a key typed by the user stands for on this platform: on Linux a key

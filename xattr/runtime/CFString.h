@@ -18,8 +18,7 @@ CFStringRef CFStringCreateWithBytes(CFAllocatorRef alloc, const uint8_t *bytes, 
                                     CFStringEncoding encoding, Boolean isExternalRepresentation);
 // printf-style formatting (no object conversions); formatOptions is passed through unused.
 CFStringRef CFStringCreateWithFormat(CFAllocatorRef alloc, CFDictionaryRef formatOptions,
-                                     const char *format, ...)
-    __attribute__((format(printf, 3, 4)));
+                                     const char *format, ...) __attribute__((format(printf, 3, 4)));
 // The length in UTF-16 units.
 CFIndex CFStringGetLength(CFStringRef str);
 // Writes the string and a NUL into buffer; false when it does not fit in bufferSize bytes or

@@ -43,12 +43,16 @@ template <typename T> inline void XAStoreField(T *field, T object) {
 // Defines a class's call-backs, record, slot and registration. The finalizer Name##Finalize
 // must be declared before this is used.
 #define XA_DEFINE_CLASS(Name)                                                                      \
-    static Boolean Name##Equal(CFTypeRef cf1, CFTypeRef cf2) { return XAIdentityEqual(cf1, cf2); } \
-    static CFHashCode Name##Hash(CFTypeRef cf) { return XAIdentityHash(cf); }                     \
-    static CFStringRef Name##CopyFormattingDescription(CFTypeRef cf, CFDictionaryRef options) {   \
-        return XACopyClassDescription(cf, options, #Name);                                        \
+    static Boolean Name##Equal(CFTypeRef cf1, CFTypeRef cf2) {                                     \
+        return XAIdentityEqual(cf1, cf2);                                                          \
     }                                                                                              \
-    static CFStringRef Name##CopyDebugDescription(CFTypeRef cf) {                                 \
+    static CFHashCode Name##Hash(CFTypeRef cf) {                                                   \
+        return XAIdentityHash(cf);                                                                 \
+    }                                                                                              \
+    static CFStringRef Name##CopyFormattingDescription(CFTypeRef cf, CFDictionaryRef options) {    \
+        return XACopyClassDescription(cf, options, #Name);                                         \
+    }                                                                                              \
+    static CFStringRef Name##CopyDebugDescription(CFTypeRef cf) {                                  \
         return Name##CopyFormattingDescription(cf, NULL);                                          \
     }                                                                                              \
     static const CFRuntimeClass Name##Class = {                                                    \
@@ -62,6 +66,10 @@ template <typename T> inline void XAStoreField(T *field, T object) {
         Name##CopyFormattingDescription,                                                           \
         Name##CopyDebugDescription,                                                                \
     };                                                                                             \
-    CFTypeID Name##TypeID = kCFRuntimeNotATypeID;                                                 \
-    void Name##RegisterClass(void) { Name##TypeID = CFRuntimeRegisterClass(&Name##Class); }       \
-    CFTypeID Name##GetTypeID(void) { return Name##TypeID; }
+    CFTypeID Name##TypeID = kCFRuntimeNotATypeID;                                                  \
+    void Name##RegisterClass(void) {                                                               \
+        Name##TypeID = CFRuntimeRegisterClass(&Name##Class);                                       \
+    }                                                                                              \
+    CFTypeID Name##GetTypeID(void) {                                                               \
+        return Name##TypeID;                                                                       \
+    }
