@@ -30,8 +30,8 @@ static void XATestOtherFinalize(CFTypeRef cf) {
     XATestObjectFinalize(cf);
 }
 
-XA_DEFINE_CLASS(XATestObject)
-XA_DEFINE_CLASS(XATestOther)
+XA_DEFINE_CLASS(XATestObject);
+XA_DEFINE_CLASS(XATestOther);
 
 void XATestRegisterClasses() {
     if (XATestObjectTypeID == kCFRuntimeNotATypeID) {

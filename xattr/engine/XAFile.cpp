@@ -29,7 +29,7 @@ static void XAFileFinalize(CFTypeRef cf) {
     XAReleaseField(&file->attributes);
 }
 
-XA_DEFINE_CLASS(XAFile)
+XA_DEFINE_CLASS(XAFile);
 
 XAFileRef XAFileCreate(CFAllocatorRef allocator) {
     auto file = CFRef<XAFileRef>::adopt(static_cast<XAFileRef>(CFRuntimeCreateInstance(

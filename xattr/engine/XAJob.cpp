@@ -30,7 +30,7 @@ static void XAJobFinalize(CFTypeRef cf) {
     XAReleaseField(&job->listOperation);
 }
 
-XA_DEFINE_CLASS(XAJob)
+XA_DEFINE_CLASS(XAJob);
 
 XAJobRef XAJobCreate(CFAllocatorRef allocator) {
     auto job = CFRef<XAJobRef>::adopt(static_cast<XAJobRef>(CFRuntimeCreateInstance(

@@ -58,4 +58,4 @@ void XAOperationFinalize(CFTypeRef operation) {
     }
 }
 
-XA_DEFINE_CLASS(XAOperation)
+XA_DEFINE_CLASS(XAOperation);

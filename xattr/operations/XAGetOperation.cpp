@@ -26,7 +26,7 @@ static void XAGetOperationFinalize(CFTypeRef cf) {
     XAOperationFinalize(cf);
 }
 
-XA_DEFINE_CLASS(XAGetOperation)
+XA_DEFINE_CLASS(XAGetOperation);
 
 static Boolean XAGetOperationPerform(XAOperationRef cf, int descriptor, CFStringRef path) {
     const XAGetOperationObject *operation = XAGetOperationGetFields(cf);

@@ -24,7 +24,7 @@ static void XAListOperationFinalize(CFTypeRef cf) {
     XAOperationFinalize(cf);
 }
 
-XA_DEFINE_CLASS(XAListOperation)
+XA_DEFINE_CLASS(XAListOperation);
 
 // The length in bytes of the longest listed name; every name counts, readable or not.
 static int XAListOperationNameWidth(const XANameList &names) {

@@ -25,7 +25,7 @@ static void XARemoveOperationFinalize(CFTypeRef cf) {
     XAOperationFinalize(cf);
 }
 
-XA_DEFINE_CLASS(XARemoveOperation)
+XA_DEFINE_CLASS(XARemoveOperation);
 
 // A refused removal is reported, except for an attribute the file lacks: the file then ends as
 // asked.

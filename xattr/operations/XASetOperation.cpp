@@ -33,7 +33,7 @@ static void XASetOperationFinalize(CFTypeRef cf) {
     XAOperationFinalize(cf);
 }
 
-XA_DEFINE_CLASS(XASetOperation)
+XA_DEFINE_CLASS(XASetOperation);
 
 // A refused write is reported; the run goes on with the next operation either way.
 static Boolean XASetOperationPerform(XAOperationRef cf, int descriptor, CFStringRef path) {

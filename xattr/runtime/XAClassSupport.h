@@ -41,7 +41,8 @@ template <typename T> inline void XAStoreField(T *field, T object) {
     CFTypeID Name##GetTypeID(void);
 
 // Defines a class's call-backs, record, slot and registration. The finalizer Name##Finalize
-// must be declared before this is used.
+// must be declared before this is used. Invoked as a statement, `XA_DEFINE_CLASS(Name);`, so
+// that tools that read the file without expanding it see the functions after it.
 #define XA_DEFINE_CLASS(Name)                                                                      \
     static Boolean Name##Equal(CFTypeRef cf1, CFTypeRef cf2) {                                     \
         return XAIdentityEqual(cf1, cf2);                                                          \
@@ -72,4 +73,5 @@ template <typename T> inline void XAStoreField(T *field, T object) {
     }                                                                                              \
     CFTypeID Name##GetTypeID(void) {                                                               \
         return Name##TypeID;                                                                       \
-    }
+    }                                                                                              \
+    static_assert(true, "XA_DEFINE_CLASS(Name) is written with a semicolon")

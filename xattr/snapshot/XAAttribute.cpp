@@ -19,7 +19,7 @@ static void XAAttributeFinalize(CFTypeRef cf) {
     XAAttributeClear(static_cast<XAAttributeRef>(cf));
 }
 
-XA_DEFINE_CLASS(XAAttribute)
+XA_DEFINE_CLASS(XAAttribute);
 
 XAAttributeRef XAAttributeCreate(CFAllocatorRef allocator) {
     return static_cast<XAAttributeRef>(CFRuntimeCreateInstance(
