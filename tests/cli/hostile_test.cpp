@@ -1,4 +1,4 @@
-// Hostile files and races, end to end: a FIFO, a socket, /dev/null and a terminal as targets
+// Hostile files and races, end to end: a FIFO, a socket, devices and a terminal as targets
 // and as value sources, a symbolic-link loop, a directory, a file that comes and goes between
 // the command line and the run, attributes and name lists that change while they are read, and
 // the largest name and value the filesystem takes. Nothing may hang (the harness kills a run
@@ -77,28 +77,28 @@ const HostileRow kHostileRows[] = {
      "dir\n\tuser.k\ton dir\n",
      "",
      kUntouched},
-    // Value sources. A FIFO, /dev/null and a terminal have no size to read, so they yield no
-    // value (without waiting for a writer or a key press); a socket and a link loop cannot be
-    // opened, a directory cannot be read.
-    {"SetDataFromFifo",
-     {"-sd", "n", "fifo", "f"},
-     "",
-     "xattr: fifo: user.n: not a regular file\n",
-     kUntouched},
+    // Value sources. A terminal, a device and a socket are never read (nothing may wait for a
+    // key press, nor read /dev/zero forever), a link loop cannot be opened, a directory cannot
+    // be read. A FIFO waits for its writer: see the value-file tests.
     {"SetDataFromDevNull",
      {"-sd", "n", "/dev/null", "f"},
      "",
-     "xattr: /dev/null: user.n: not a regular file\n",
+     "xattr: /dev/null: user.n: not a regular file or pipe\n",
+     kUntouched},
+    {"SetDataFromDevZero",
+     {"-sd", "n", "/dev/zero", "f"},
+     "",
+     "xattr: /dev/zero: user.n: not a regular file or pipe\n",
      kUntouched},
     {"SetDataFromTerminal",
      {"-sd", "n", "$T", "f"},
      "",
-     "xattr: $T: user.n: not a regular file\n",
+     "xattr: $T: user.n: not a regular file or pipe\n",
      kUntouched},
     {"SetDataFromSocket",
      {"-sd", "n", "sock", "f"},
      "",
-     "xattr: sock: user.n: No such device or address\n",
+     "xattr: sock: user.n: not a regular file or pipe\n",
      kUntouched},
     {"SetDataFromDirectory",
      {"-sd", "n", "dir", "f"},

@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "cli/XACliHarness.h"
 #include "operations/XAValueSources.h"
@@ -88,15 +90,40 @@ TEST(ValueFile, NoPathGivesNoValue) {
     EXPECT_EQ(XACreateDataWithContentsOfPath(nullptr), nullptr);
 }
 
-// A FIFO with no writer must not hang the parse; having no size, it yields no value (one read
-// of its size would give an empty value whatever it held).
-TEST(ValueFile, FifoDoesNotBlockAndIsNoValue) {
+// A FIFO waits for its writer and is read to its end, however late the writer comes.
+TEST(ValueFile, FifoIsReadFromItsWriter) {
     xatest::TempDir dir;
     std::string fifo = dir / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const char *why = nullptr;
-    EXPECT_EQ(XACreateDataWithContentsOfPath(PathString(fifo).get(), &why), nullptr);
-    EXPECT_STREQ(why, "not a regular file");
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        int descriptor = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(descriptor, 0);
+        EXPECT_EQ(write(descriptor, "from", 4), 4);
+        EXPECT_EQ(write(descriptor, " fifo", 5), 5);
+        close(descriptor);
+    });
+    auto data = CFRef<CFDataRef>::adopt(XACreateDataWithContentsOfPath(PathString(fifo).get()));
+    writer.join();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(Bytes(data.get()), "from fifo");
+}
+
+// A device is never read: /dev/zero would give a 4097th byte at once, /dev/null an empty value.
+TEST(ValueFile, DevicesAreRefused) {
+    for (const char *device : {"/dev/null", "/dev/zero"}) {
+        const char *why = nullptr;
+        EXPECT_EQ(XACreateDataWithContentsOfPath(PathString(device).get(), &why), nullptr);
+        EXPECT_STREQ(why, "not a regular file or pipe") << device;
+    }
+}
+
+// A file of /proc reports a size of 0 whatever it holds: it is read to its end.
+TEST(ValueFile, ProcFileIsReadToItsEnd) {
+    auto data = CFRef<CFDataRef>::adopt(
+        XACreateDataWithContentsOfPath(PathString("/proc/sys/kernel/ostype").get()));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(Bytes(data.get()), "Linux\n");
 }
 
 TEST(ValueFile, TheFileIsOnlyRead) {

@@ -34,36 +34,81 @@ int XAOpenPathForReading(CFStringRef path, const char **why) {
     return descriptor;
 }
 
-// The contents of an open file of at most XA_VALUE_FILE_MAX bytes, taken with one read.
-static CFDataRef XACreateDataWithContentsOfDescriptor(int descriptor, const char **why) {
-    struct stat status;
-    if (fstat(descriptor, &status) != 0) {
+// Whether a file of this type is read as a value: a regular file (also one of /proc or /sys,
+// whose reported size says nothing of what it holds), or a pipe or FIFO. A terminal, a device,
+// a socket or a directory is never read, so that nothing waits for input that may not come.
+static bool XAIsValueFileType(mode_t mode) {
+    return S_ISREG(mode) || S_ISFIFO(mode);
+}
+
+static const char *XAValueFileTypeRefusal(mode_t mode) {
+    return S_ISDIR(mode) ? std::strerror(EISDIR) : "not a regular file or pipe";
+}
+
+// Opens the value file at bytes. A FIFO (as stat finds it) is opened blocking, so that it waits
+// for its writer as any reader would; everything else without blocking. The file must still be
+// of the type that stat found, so that a file swapped in between is never read.
+static int XAOpenValueFile(const char *bytes, const char **why) {
+    struct stat named;
+    if (stat(bytes, &named) != 0) {
         XASetWhy(why, std::strerror(errno));
-        return nullptr;
+        return -1;
     }
-    // A FIFO, a terminal or a device has no size to read: its one read would give an empty
-    // value whatever it holds, so it yields none.
-    if (!S_ISREG(status.st_mode)) {
-        XASetWhy(why, S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file");
-        return nullptr;
+    if (!XAIsValueFileType(named.st_mode)) {
+        XASetWhy(why, XAValueFileTypeRefusal(named.st_mode));
+        return -1;
     }
-    int64_t size = status.st_size;
-    if (size > XA_VALUE_FILE_MAX) {
-        XASetWhy(why, "larger than 4096 bytes");
-        return nullptr;
+    int blocking = S_ISFIFO(named.st_mode) ? 0 : O_NONBLOCK;
+    int descriptor = open(bytes, O_RDONLY | blocking | O_NOCTTY | O_CLOEXEC, 0);
+    if (descriptor < 0) {
+        XASetWhy(why, std::strerror(errno));
+        return -1;
     }
-    if (size < 0) {
-        size = 0;
+    struct stat opened;
+    if (fstat(descriptor, &opened) != 0 || (opened.st_mode & S_IFMT) != (named.st_mode & S_IFMT)) {
+        XASetWhy(why, "changed while it was opened");
+        close(descriptor);
+        return -1;
     }
-    // One byte at least, so that an empty file has a buffer to adopt as well.
-    XAMallocBuffer buffer(std::malloc(static_cast<size_t>(size) + 1));
+    return descriptor;
+}
+
+// Reads descriptor to its end into buffer, which holds XA_VALUE_FILE_MAX + 1 bytes: the length
+// read, capped at that size (so a length over XA_VALUE_FILE_MAX means the file is too large),
+// or -1 with errno set.
+static ssize_t XAReadToEnd(int descriptor, char *buffer) {
+    size_t capacity = static_cast<size_t>(XA_VALUE_FILE_MAX) + 1;
+    size_t length = 0;
+    while (length < capacity) {
+        ssize_t got = read(descriptor, buffer + length, capacity - length);
+        if (got == 0) {
+            break;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        length += static_cast<size_t>(got);
+    }
+    return static_cast<ssize_t>(length);
+}
+
+// The contents of an open file of at most XA_VALUE_FILE_MAX bytes, read to its end.
+static CFDataRef XACreateDataWithContentsOfDescriptor(int descriptor, const char **why) {
+    XAMallocBuffer buffer(std::malloc(static_cast<size_t>(XA_VALUE_FILE_MAX) + 1));
     if (!buffer) {
         XASetWhy(why, "out of memory");
         return nullptr;
     }
-    ssize_t length = read(descriptor, buffer.get(), static_cast<size_t>(size));
+    ssize_t length = XAReadToEnd(descriptor, buffer.get());
     if (length < 0) {
         XASetWhy(why, std::strerror(errno));
+        return nullptr;
+    }
+    if (length > XA_VALUE_FILE_MAX) {
+        XASetWhy(why, "larger than 4096 bytes");
         return nullptr;
     }
     // The data object adopts the buffer; a failed creation has freed it as well.
@@ -77,7 +122,12 @@ static CFDataRef XACreateDataWithContentsOfDescriptor(int descriptor, const char
 }
 
 CFDataRef XACreateDataWithContentsOfPath(CFStringRef path, const char **why) {
-    int descriptor = XAOpenPathForReading(path, why);
+    XAMallocBuffer bytes(XACopyUTF8String(path));
+    if (!bytes) {
+        XASetWhy(why, "out of memory");
+        return nullptr;
+    }
+    int descriptor = XAOpenValueFile(bytes.get(), why);
     if (descriptor < 0) {
         return nullptr;
     }

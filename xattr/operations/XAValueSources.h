@@ -12,9 +12,11 @@ constexpr CFIndex XA_VALUE_FILE_MAX = 4096;
 // descriptor, or -1 (why as below) when path has no UTF-8 form or the open fails.
 int XAOpenPathForReading(CFStringRef path, const char **why = nullptr);
 
-// A new data object holding the contents of the file at path, read with one read, when the file
-// holds at most XA_VALUE_FILE_MAX bytes; NULL otherwise. Prints nothing. On NULL, *why (when why
-// is not NULL) says why in a few words; the text is valid until the next strerror call.
+// A new data object holding the contents of the file at path, read to its end, when the file is
+// a regular file, a pipe or a FIFO (which waits for its writer) and holds at most
+// XA_VALUE_FILE_MAX bytes; NULL otherwise (terminals, devices, sockets and directories are never
+// read). Prints nothing. On NULL, *why (when why is not NULL) says why in a few words; the text
+// is valid until the next strerror call.
 CFDataRef XACreateDataWithContentsOfPath(CFStringRef path, const char **why = nullptr);
 
 // A new data object, made with allocator, holding the value of the attribute called name on
