@@ -378,7 +378,7 @@ TEST(LargestAttribute, IsHandledWhole) {
         // One byte more than the system's name limit is refused by the system, with a message.
         std::string tooLong = name + "x";
         xatest::RunResult refused = xatest::Run(XATTR_BIN, {"-d", tooLong, "dst"}, dir.path());
-        EXPECT_EQ(refused.err, "xattr: dst: " + tooLong + ": Numerical result out of range\n");
+        EXPECT_EQ(refused.err, "xattr: dst: " + tooLong + ": name is longer than 255 bytes\n");
         EXPECT_TRUE(xatest::GetXattr(target, name).value_or("") == value);
     }
 }

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -94,6 +93,11 @@ const std::string kKeyTooLongMessage =
     "Error: Attribute Key Too Long!\ninvalid key:\t[" + kKey129 + "]\nlength:\t[129 characters]\n";
 // No Linux filesystem takes a value above 64 KiB.
 const std::string kHugeValue(65537, 'x');
+std::string TooLargeForTheKernel(const std::string &file) {
+    return "xattr: " + file + ": user.big: value is larger than the kernel allows (64 KiB)\n";
+}
+// With "user." in front, one byte more than the kernel's 255.
+const std::string kKey251(251, 'k');
 
 const ChangeCase kSetCases[] = {
     {"WritesTheTextWithoutNul",
@@ -186,7 +190,7 @@ const ChangeCase kKeyLengthCases[] = {
      {},
      {"-c", std::string(300, 'k'), "src", "f"},
      "",
-     "xattr: src: user." + std::string(300, 'k') + ": Numerical result out of range\n",
+     "xattr: src: user." + std::string(300, 'k') + ": name is longer than 255 bytes\n",
      {}},
 };
 
@@ -400,8 +404,32 @@ const ChangeCase kFailureCases[] = {
      {{"f", "user.big", "old"}},
      {"-s", "big", kHugeValue, "-s", "n", "v", "f", "g"},
      "",
-     "xattr: f: user.big: Argument list too long\nxattr: g: user.big: Argument list too long\n",
+     TooLargeForTheKernel("f") + TooLargeForTheKernel("g"),
      {{"f", "user.big", "old"}, {"f", "user.n", "v"}, {"g", "user.n", "v"}}},
+    // tmpfs holds values up to the kernel's limit and refuses a larger one in the same words.
+    {"ValueOverTheKernelLimitOnTmpfs",
+     {{"f", ""}},
+     {{"f", "user.big", "old"}},
+     {"-s", "big", kHugeValue, "f"},
+     "",
+     TooLargeForTheKernel("f"),
+     {{"f", "user.big", "old"}},
+     "/dev/shm"},
+    // A name the kernel refuses for its length says so, for a write and a removal alike.
+    {"NameOver255BytesOnSet",
+     {{"f", ""}, {"value", "v"}},
+     {},
+     {"-sd", kKey251, "value", "f"},
+     "",
+     "xattr: f: user." + kKey251 + ": name is longer than 255 bytes\n",
+     {}},
+    {"NameOver255BytesOnDelete",
+     {{"f", ""}},
+     {},
+     {"-d", kKey251, "f"},
+     "",
+     "xattr: f: user." + kKey251 + ": name is longer than 255 bytes\n",
+     {}},
     {"MissingTargetStopsNothing",
      {{"f", ""}},
      {},
@@ -470,8 +498,8 @@ TEST(Refusal, ValueTheFilesystemCannotHoldKeepsTheOldValue) {
     EXPECT_EQ(xatest::GetXattr(file, "user.v"), "old");
     EXPECT_EQ(xatest::GetXattr(file, "user.n"), "v");
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err.rfind("xattr: f: user.v: ", 0), 0u) << result.err;
-    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_EQ(result.err, "xattr: f: user.v: no room for it on this file system (ext4 keeps "
+                          "about 4 KB of attributes per file)\n");
     EXPECT_EQ(result.status, 0);
 }
 

@@ -101,7 +101,7 @@ TEST_F(Remove, MissingAttributeIsSilent) {
 TEST_F(Remove, RefusedRemovalIsReported) {
     std::string key(300, 'k');
     EXPECT_EQ(RemoveKey(key.c_str()),
-              "xattr: " + file_ + ": user." + key + ": Numerical result out of range\n");
+              "xattr: " + file_ + ": user." + key + ": name is longer than 255 bytes\n");
 }
 
 TEST_F(Remove, InvalidUTF8KeyRemovesNothing) {

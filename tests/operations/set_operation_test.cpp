@@ -190,7 +190,7 @@ TEST_F(Perform, RefusedWriteIsReportedAndKeepsTheOldValue) {
     // No Linux filesystem takes a value above 64 KiB.
     std::string huge(65537, 'x');
     EXPECT_EQ(PerformOn(XASetOperationCreateWithValue(kCFAllocatorDefault, "big", huge.c_str())),
-              "xattr: " + file_ + ": user.big: Argument list too long\n");
+              "xattr: " + file_ + ": user.big: value is larger than the kernel allows (64 KiB)\n");
     EXPECT_EQ(Value("user.big"), "old");
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/XADiagnostics.h"
+#include "operations/XAAttributeFailureReason.h"
 #include "platform/XAPlatformXattr.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAString.h"
@@ -39,7 +40,7 @@ static Boolean XARemoveOperationPerform(XAOperationRef cf, int descriptor, CFStr
     }
     if (XAPlatformRemoveXattr(descriptor, key.get(), XA_XATTR_CREATE | XA_XATTR_REPLACE) != 0 &&
         errno != XA_ENOATTR) {
-        XAReportFailure(path, key.get(), std::strerror(errno));
+        XAReportFailure(path, key.get(), XAAttributeFailureReason(errno, key.get()));
     }
     return false;
 }

@@ -8,6 +8,7 @@
 
 #include "engine/XADiagnostics.h"
 #include "engine/XAPath.h"
+#include "operations/XAAttributeFailureReason.h"
 #include "operations/XAValueSources.h"
 #include "platform/XAPlatformXattr.h"
 #include "runtime/CFRef.h"
@@ -47,7 +48,7 @@ static Boolean XASetOperationPerform(XAOperationRef cf, int descriptor, CFString
     // Neither the create nor the replace bit: the attribute is made or its whole value replaced.
     if (XAPlatformSetXattr(descriptor, key.get(), CFDataGetBytePtr(operation->data),
                            static_cast<size_t>(CFDataGetLength(operation->data)), 0, 0) != 0) {
-        XAReportFailure(path, key.get(), std::strerror(errno));
+        XAReportFailure(path, key.get(), XAAttributeFailureReason(errno, key.get()));
     }
     return false;
 }

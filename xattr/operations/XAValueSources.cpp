@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "operations/XAAttributeFailureReason.h"
 #include "operations/XAAttributeReading.h"
 #include "platform/XAPlatformXattr.h"
 #include "runtime/CFAllocator.h"
@@ -147,7 +148,7 @@ CFDataRef XAAttributeCopyValueData(CFAllocatorRef allocator, int descriptor, con
         } else if (errno == XA_ENOATTR) {
             XASetWhy(why, "no such attribute");
         } else {
-            XASetWhy(why, std::strerror(errno));
+            XASetWhy(why, XAAttributeFailureReason(errno, name));
         }
         return nullptr;
     }

@@ -1,0 +1,27 @@
+#include "operations/XAAttributeFailureReason.h"
+
+#include <cerrno>
+#include <cstring>
+
+// The system's longest attribute name, in bytes, namespace prefix included.
+static constexpr size_t XAAttributeNameMax = 255;
+
+const char *XAAttributeFailureReason(int error, const char *name) {
+    switch (error) {
+    case E2BIG:
+        return "value is larger than the kernel allows (64 KiB)";
+    case ENOSPC:
+        // Also what a full disk says; ext4 keeps the attributes of a file in one block.
+        return "no room for it on this file system (ext4 keeps about 4 KB of attributes per "
+               "file)";
+    case ERANGE:
+        // A call on a name of acceptable length gives ERANGE only when a buffer was too small.
+        if (name != nullptr && std::strlen(name) > XAAttributeNameMax) {
+            return "name is longer than 255 bytes";
+        }
+        break;
+    default:
+        break;
+    }
+    return std::strerror(error);
+}
