@@ -29,12 +29,13 @@ const CliCase kCommandLineCases[] = {
      {"-l", "gone"},
      "$D/gone\n",
      "xattr: $D/gone: No such file or directory\n"},
-    {"MissingAbsolutePathIsJoinedAsTyped",
+    // The echo joins it to the current directory as typed; the entry keeps it as typed.
+    {"MissingAbsolutePathEchoedJoinedKeptAsTyped",
      {},
      {},
      {"-l", "/nonexistent-xattr-test/x"},
      "$D//nonexistent-xattr-test/x\n",
-     "xattr: $D//nonexistent-xattr-test/x: No such file or directory\n"},
+     "xattr: /nonexistent-xattr-test/x: No such file or directory\n"},
     {"EmptyArgumentIsInvalid", {}, {}, {"-l", ""}, "", "invalid file: \n"},
     // A missing name is echoed before its joined path proves not to be UTF-8.
     {"EveryFileUnusableRunsNothing",

@@ -86,13 +86,20 @@ const ParseCase kParseCases[] = {
      3,
      0,
      "xattr: $D/large: user.k: larger than 4096 bytes\n"},
-    // A path that names nothing is joined to the working directory $W, as typed.
+    // A relative path that names nothing is joined to the working directory $W; an absolute one
+    // is kept as typed.
+    {"SetDataMissingRelative",
+     XAJobParseSetDataOption,
+     {"-sd", "k", "xattr-test-missing"},
+     3,
+     0,
+     "xattr: $W/xattr-test-missing: user.k: No such file or directory\n"},
     {"SetDataMissing",
      XAJobParseSetDataOption,
      {"-sd", "k", "$D/missing"},
      3,
      0,
-     "xattr: $W/$D/missing: user.k: No such file or directory\n"},
+     "xattr: $D/missing: user.k: No such file or directory\n"},
     {"SetDataEmptyPath",
      XAJobParseSetDataOption,
      {"-sd", "k", ""},
@@ -113,7 +120,7 @@ const ParseCase kParseCases[] = {
      {"-c", "k", "$D/missing"},
      3,
      0,
-     "xattr: $W/$D/missing: user.k: No such file or directory\n"},
+     "xattr: $D/missing: user.k: No such file or directory\n"},
     {"CopyEmptyPath", XAJobParseCopyOption, {"-c", "k", ""}, 3, 0, "xattr: : user.k: empty path\n"},
 };
 

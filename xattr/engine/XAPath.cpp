@@ -15,7 +15,9 @@ static CFStringRef XACreatePathString(const char *bytes) {
     return CFStringCreateWithCString(kCFAllocatorDefault, bytes, kCFStringEncodingUTF8);
 }
 
-// The current directory, a slash and the argument as typed, echoed on standard output.
+// The current directory, a slash and the argument as typed, echoed on standard output. The path
+// string is the joined text for a relative argument; an absolute one stays as typed, so that a
+// file planted under the current directory is never acted on or read in its place.
 static CFStringRef XACreateJoinedPath(const char *argument) {
     XAMallocBuffer directory(getcwd(nullptr, 0));
     if (!directory) {
@@ -28,7 +30,7 @@ static CFStringRef XACreateJoinedPath(const char *argument) {
     }
     std::snprintf(joined.get(), size, "%s/%s", directory.get(), argument);
     std::puts(joined.get());
-    return XACreatePathString(joined.get());
+    return XACreatePathString(argument[0] == '/' ? argument : joined.get());
 }
 
 CFStringRef XACreateResolvedPath(const char *argument) {
