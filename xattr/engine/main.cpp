@@ -1,4 +1,5 @@
 // xattr: reads, writes, copies, deletes and lists extended attributes of files.
+#include "engine/XAHelpOption.h"
 #include "engine/XAJob.h"
 #include "engine/XAOutput.h"
 #include "engine/XARegisterClasses.h"
@@ -7,6 +8,10 @@
 
 int main(int argc, char *argv[]) {
     XAOutputInit();
+    if (XAPrintHelpOrVersion(argc, argv)) {
+        XAOutputFinish();
+        return 0;
+    }
     XARegisterClasses();
     Boolean outOfMemory = false;
     XAJobRef job = XAJobCreateWithArguments(kCFAllocatorDefault, argc, argv, &outOfMemory);
