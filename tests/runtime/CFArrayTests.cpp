@@ -89,9 +89,7 @@ TEST_F(ArrayTest, EqualityAndDescription) {
     CFArrayAppendValue(two.get(), objects[1].get());
     EXPECT_FALSE(CFEqual(one.get(), two.get()));
     EXPECT_EQ(CFGetTypeID(one.get()), CFArrayGetTypeID());
-    EXPECT_EQ(DescriptionOf(two.get()), "<CFArray " + AddressText(two.get()) + " [" +
-                                            AddressText(CFGetAllocator(two.get())) +
-                                            "]>{type = mutable, count = 2}");
+    EXPECT_EQ(DescriptionOf(two.get()), "[CFArray: " + AddressText(two.get()) + ", 2 values]");
 }
 
 } // namespace

@@ -66,7 +66,7 @@ TEST(DataTest, EqualBytesAreEqualWhicheverWayMade) {
 struct DataDescriptionRow {
     const char *name;
     std::string bytes;
-    const char *tail; // what follows the addresses
+    const char *tail; // what follows the address
 };
 
 // Failures name the row, not its bytes.
@@ -75,10 +75,10 @@ void PrintTo(const DataDescriptionRow &row, std::ostream *out) {
 }
 
 const DataDescriptionRow kDataDescriptionRows[] = {
-    {"Empty", "", "{length = 0, capacity = 0, bytes = 0x}"},
-    {"Short", "\xff\xfe\x41", "{length = 3, capacity = 3, bytes = 0xfffe41}"},
+    {"Empty", "", ", 0 bytes: ]"},
+    {"Short", "\xff\xfe\x41", ", 3 bytes: fffe41]"},
     {"LongIsCut", std::string(30, '\x01'),
-     "{length = 30, capacity = 30, bytes = 0x010101010101010101010101010101010101010101010101...}"},
+     ", 30 bytes: 010101010101010101010101010101010101010101010101...]"},
 };
 
 class DataDescriptionTest : public ::testing::TestWithParam<DataDescriptionRow> {};
@@ -88,9 +88,7 @@ TEST_P(DataDescriptionTest, OneLineWithTheBytes) {
     DataRef data =
         DataRef::adopt(CFDataCreate(nullptr, reinterpret_cast<const uint8_t *>(bytes.data()),
                                     static_cast<CFIndex>(bytes.size())));
-    EXPECT_EQ(DescriptionOf(data.get()), "<CFData " + AddressText(data.get()) + " [" +
-                                             AddressText(CFGetAllocator(data.get())) + "]>" +
-                                             GetParam().tail);
+    EXPECT_EQ(DescriptionOf(data.get()), "[CFData: " + AddressText(data.get()) + GetParam().tail);
 }
 
 INSTANTIATE_TEST_SUITE_P(Data, DataDescriptionTest, ::testing::ValuesIn(kDataDescriptionRows),

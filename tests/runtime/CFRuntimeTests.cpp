@@ -268,8 +268,7 @@ TEST_F(RuntimeTest, DefaultCallBacks) {
     EXPECT_TRUE(CFEqual(one.get(), one.get()));
     EXPECT_FALSE(CFEqual(one.get(), two.get()));
     EXPECT_EQ(CFHash(one.get()), reinterpret_cast<uintptr_t>(one.get()));
-    EXPECT_EQ(DescriptionOf(one.get()), "<XABare " + AddressText(one.get()) + " [" +
-                                            AddressText(CFAllocatorGetDefault()) + "]>");
+    EXPECT_EQ(DescriptionOf(one.get()), "[XABare: " + AddressText(one.get()) + "]");
 }
 
 } // namespace

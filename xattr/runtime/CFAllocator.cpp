@@ -29,11 +29,12 @@ Boolean ShouldFailAllocation() {
     return --gAllocationsBeforeFailure == 0;
 }
 
+// The house form of descriptions, with the allocator's name.
 CFStringRef CFAllocatorCopyDescription(CFTypeRef cf) {
     const CFAllocatorObject *allocator = static_cast<const CFAllocatorObject *>(cf);
-    return CFStringCreateWithFormat(
-        kCFAllocatorSystemDefault, nullptr, "<CFAllocator 0x%016lx [0x%016lx]>{name = %s}",
-        CFAddressNumber(cf), CFAddressNumber(allocator->base.allocator), allocator->name);
+    return CFStringCreateWithFormat(kCFAllocatorSystemDefault, nullptr,
+                                    "[CFAllocator: 0x%016lx, %s]", CFAddressNumber(cf),
+                                    allocator->name);
 }
 
 } // namespace

@@ -91,10 +91,10 @@ CFHashCode CFArrayHash(CFTypeRef cf) {
     return static_cast<CFHashCode>(static_cast<const CFArrayObject *>(cf)->count);
 }
 
+// The house form of descriptions, with the number of elements.
 CFStringRef CFArrayCopyDescription(CFTypeRef cf) {
-    return CFStringCreateWithFormat(CFGetAllocator(cf), nullptr,
-                                    "<CFArray 0x%016lx [0x%016lx]>{type = mutable, count = %ld}",
-                                    CFAddressNumber(cf), CFAddressNumber(CFGetAllocator(cf)),
+    return CFStringCreateWithFormat(CFGetAllocator(cf), nullptr, "[CFArray: 0x%016lx, %ld values]",
+                                    CFAddressNumber(cf),
                                     CFArrayGetCount(static_cast<CFArrayRef>(cf)));
 }
 

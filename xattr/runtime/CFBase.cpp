@@ -101,7 +101,7 @@ CFStringRef CFCopyDescription(CFTypeRef cf) {
         return cls->copyFormattingDesc(cf, nullptr);
     }
     const char *className = cls != nullptr ? cls->className : "CFType";
-    return CFStringCreateWithFormat(CFGetAllocator(cf), nullptr, "<%s 0x%016lx [0x%016lx]>",
-                                    className, CFAddressNumber(cf),
-                                    CFAddressNumber(CFGetAllocator(cf)));
+    // The same form as the program's own classes: the class name and the address.
+    return CFStringCreateWithFormat(CFGetAllocator(cf), nullptr, "[%s: 0x%016lx]", className,
+                                    CFAddressNumber(cf));
 }

@@ -53,8 +53,9 @@ CFHashCode CFDataHash(CFTypeRef cf) {
     return hash;
 }
 
-// One line: the addresses, the length, and the bytes in hexadecimal (the first 24 and "..."
-// when there are more, so that a large value keeps the line short).
+// One line in the house form of descriptions: the address, the length, and the bytes in
+// hexadecimal (the first 24 and "..." when there are more, so that a large value keeps the
+// line short).
 CFStringRef CFDataCopyDescription(CFTypeRef cf) {
     const CFDataObject *data = static_cast<const CFDataObject *>(cf);
     constexpr CFIndex kShownBytes = 24;
@@ -67,10 +68,9 @@ CFStringRef CFDataCopyDescription(CFTypeRef cf) {
         // hex has room for the shown bytes, "..." and the NUL.
         std::strcat(hex, "..."); // NOLINT(clang-analyzer-security.insecureAPI.strcpy)
     }
-    return CFStringCreateWithFormat(
-        CFGetAllocator(cf), nullptr,
-        "<CFData 0x%016lx [0x%016lx]>{length = %ld, capacity = %ld, bytes = 0x%s}",
-        CFAddressNumber(cf), CFAddressNumber(CFGetAllocator(cf)), data->length, data->length, hex);
+    return CFStringCreateWithFormat(CFGetAllocator(cf), nullptr,
+                                    "[CFData: 0x%016lx, %ld bytes: %s]", CFAddressNumber(cf),
+                                    data->length, hex);
 }
 
 } // namespace

@@ -3,9 +3,10 @@
 
 #include "runtime/CFBase.h"
 
+// The two encodings the program reads and writes. 0 names none, so a forgotten argument is refused.
 typedef uint32_t CFStringEncoding;
-constexpr CFStringEncoding kCFStringEncodingASCII = 0x0600;
-constexpr CFStringEncoding kCFStringEncodingUTF8 = 0x08000100;
+constexpr CFStringEncoding kCFStringEncodingASCII = 1;
+constexpr CFStringEncoding kCFStringEncodingUTF8 = 2;
 
 CFTypeID CFStringGetTypeID(void);
 // NUL-terminated bytes read in the encoding; NULL when they are not valid in it (for UTF-8:
