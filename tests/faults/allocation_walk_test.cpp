@@ -176,12 +176,7 @@ class AllocationWalk : public ::testing::TestWithParam<WalkRow> {
     }
 
     static std::string ProgramPath(Program program) {
-#ifdef IDBITS_FAULTS_BIN
-        if (program == Program::Idbits) {
-            return IDBITS_FAULTS_BIN;
-        }
-#endif
-        return program == Program::Xattr ? XATTR_FAULTS_BIN : "";
+        return program == Program::Xattr ? XATTR_FAULTS_BIN : IDBITS_FAULTS_BIN;
     }
 
     // Runs the row in a fresh folder with allocation failAt made to fail (0: none).

@@ -9,7 +9,6 @@
 #include <cstdint>
 
 // Options bits of the original calls; the Linux side ignores the options of the remove call.
-constexpr int XA_XATTR_NOFOLLOW = 0x0001;
 constexpr int XA_XATTR_CREATE = 0x0002;
 constexpr int XA_XATTR_REPLACE = 0x0004;
 

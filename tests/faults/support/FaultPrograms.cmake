@@ -8,19 +8,11 @@ add_executable(xattr_faults ${PROJECT_SOURCE_DIR}/xattr/engine/main.cpp ${XA_FAU
 target_link_libraries(xattr_faults PRIVATE xattrcore)
 target_link_options(xattr_faults PRIVATE ${XA_FAULT_WRAP})
 
-if(TARGET idbitscore AND EXISTS ${PROJECT_SOURCE_DIR}/idbits/main.cpp)
-  add_executable(idbits_faults ${PROJECT_SOURCE_DIR}/idbits/main.cpp ${XA_FAULT_MALLOC})
-  target_link_libraries(idbits_faults PRIVATE idbitscore)
-  target_link_options(idbits_faults PRIVATE ${XA_FAULT_WRAP})
-endif()
+add_executable(idbits_faults ${PROJECT_SOURCE_DIR}/idbits/main.cpp ${XA_FAULT_MALLOC})
+target_link_libraries(idbits_faults PRIVATE idbitscore)
+target_link_options(idbits_faults PRIVATE ${XA_FAULT_WRAP})
 
-if(TARGET faults_tests)
-  add_dependencies(faults_tests xattr_faults)
-  target_compile_definitions(faults_tests PRIVATE
-    XATTR_FAULTS_BIN="$<TARGET_FILE:xattr_faults>")
-  if(TARGET idbits_faults)
-    add_dependencies(faults_tests idbits_faults)
-    target_compile_definitions(faults_tests PRIVATE
-      IDBITS_FAULTS_BIN="$<TARGET_FILE:idbits_faults>")
-  endif()
-endif()
+add_dependencies(faults_tests xattr_faults idbits_faults)
+target_compile_definitions(faults_tests PRIVATE
+  XATTR_FAULTS_BIN="$<TARGET_FILE:xattr_faults>"
+  IDBITS_FAULTS_BIN="$<TARGET_FILE:idbits_faults>")
