@@ -43,14 +43,9 @@ Boolean CFDataEqual(CFTypeRef cf1, CFTypeRef cf2) {
            (a->length == 0 || std::memcmp(a->bytes, b->bytes, static_cast<size_t>(a->length)) == 0);
 }
 
-// FNV-1a over the bytes, so equal data hash alike.
 CFHashCode CFDataHash(CFTypeRef cf) {
     const CFDataObject *data = static_cast<const CFDataObject *>(cf);
-    CFHashCode hash = 14695981039346656037UL;
-    for (CFIndex i = 0; i < data->length; i++) {
-        hash = (hash ^ data->bytes[i]) * 1099511628211UL;
-    }
-    return hash;
+    return CFHashBytes(data->bytes, data->length);
 }
 
 // One line in the house form of descriptions: the address, the length, and the bytes in

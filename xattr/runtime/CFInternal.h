@@ -29,6 +29,16 @@ inline CFRuntimeBase *CFRuntimeGetBase(CFTypeRef cf) {
     return static_cast<CFRuntimeBase *>(const_cast<void *>(cf));
 }
 
+// FNV-1a over length bytes: the hash of every class that compares by contents, so that equal
+// contents hash alike.
+inline CFHashCode CFHashBytes(const uint8_t *bytes, CFIndex length) {
+    CFHashCode hash = 14695981039346656037UL;
+    for (CFIndex i = 0; i < length; i++) {
+        hash = (hash ^ bytes[i]) * 1099511628211UL;
+    }
+    return hash;
+}
+
 // An address as the unsigned number that descriptions print with "0x%016lx".
 inline unsigned long CFAddressNumber(const void *pointer) {
     return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pointer));

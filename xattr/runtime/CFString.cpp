@@ -106,15 +106,9 @@ Boolean CFStringEqual(CFTypeRef cf1, CFTypeRef cf2) {
            std::memcmp(BytesOf(a), BytesOf(b), static_cast<size_t>(a->byteLength)) == 0;
 }
 
-// FNV-1a over the bytes, so equal strings hash alike.
 CFHashCode CFStringHash(CFTypeRef cf) {
     const CFStringObject *string = static_cast<const CFStringObject *>(cf);
-    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(BytesOf(string));
-    CFHashCode hash = 14695981039346656037UL;
-    for (CFIndex i = 0; i < string->byteLength; i++) {
-        hash = (hash ^ bytes[i]) * 1099511628211UL;
-    }
-    return hash;
+    return CFHashBytes(reinterpret_cast<const uint8_t *>(BytesOf(string)), string->byteLength);
 }
 
 // A string describes itself by its own text, which it is; immutable, so a retain is the copy.
