@@ -12,6 +12,7 @@
 #include "runtime/CFAllocator.h"
 #include "runtime/CFArray.h"
 #include "runtime/CFData.h"
+#include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"
 
 namespace {
@@ -65,7 +66,7 @@ const FailureRow kFailureRows[] = {
     {"CopyUTF8String",
      [] {
          CFRef<CFStringRef> string = CFRef<CFStringRef>::adopt(MakeString());
-         XAMallocBuffer bytes(XACopyUTF8String(string.get()));
+         XAMallocHolder bytes(XACopyUTF8String(string.get()));
          return bytes && std::strcmp(bytes.get(), "n\xC3\xA4me") == 0;
      }},
     // A refused append leaves the array and the element as they were.
@@ -116,10 +117,10 @@ TEST(AllocatorTest, RefusesSizesNotAboveZero) {
 }
 
 // The buffer holder frees on every path and hands its bytes over on leak().
-TEST(MallocBufferTest, FreesUnlessLeaked) {
-    { XAMallocBuffer dropped(std::malloc(8)); }
-    XAMallocBuffer first(std::malloc(8));
-    XAMallocBuffer second(std::move(first));
+TEST(MallocHolderTest, FreesUnlessLeaked) {
+    { XAMallocHolder dropped(std::malloc(8)); }
+    XAMallocHolder first(std::malloc(8));
+    XAMallocHolder second(std::move(first));
     EXPECT_FALSE(first);
     ASSERT_TRUE(second);
     void *bytes = second.leak();

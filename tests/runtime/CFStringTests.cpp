@@ -9,6 +9,7 @@
 #include "RuntimeTestSupport.h"
 #include "runtime/CFAllocator.h"
 #include "runtime/CFRef.h"
+#include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"
 
 namespace {
@@ -196,7 +197,7 @@ TEST_P(CopyUtf8Test, ConvertsInFull) {
     StringRef string = StringRef::adopt(
         CFStringCreateWithCString(kCFAllocatorDefault, GetParam().path, kCFStringEncodingUTF8));
     ASSERT_TRUE(string);
-    XAMallocBuffer bytes(XACopyUTF8String(string.get()));
+    XAMallocHolder bytes(XACopyUTF8String(string.get()));
     ASSERT_TRUE(bytes);
     EXPECT_STREQ(bytes.get(), GetParam().path);
 }

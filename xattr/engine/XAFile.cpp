@@ -10,6 +10,7 @@
 #include "engine/XADiagnostics.h"
 #include "engine/XAOperation.h"
 #include "runtime/CFRef.h"
+#include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"
 #include "snapshot/XAFileSnapshot.h"
 
@@ -65,7 +66,7 @@ CFMutableArrayRef XAFileGetAttributes(XAFileRef file) {
 
 void XAFilePerformOperations(XAFileRef file, CFArrayRef operations) {
     CFStringRef path = XAFileGetFields(file)->path;
-    XAMallocBuffer bytes(XACopyUTF8String(path));
+    XAMallocHolder bytes(XACopyUTF8String(path));
     if (!bytes) {
         // Every path string has a UTF-8 form, so only memory can be short here.
         XAReportFailure(path, nullptr, "out of memory");

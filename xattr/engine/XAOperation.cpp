@@ -4,6 +4,7 @@
 
 #include "platform/XAPlatformXattr.h"
 #include "runtime/CFRef.h"
+#include "runtime/XAMallocHolder.h"
 
 static XAOperationFields *XAOperationGetFields(XAOperationRef operation) {
     return const_cast<XAOperationFields *>(static_cast<const XAOperationFields *>(operation));
@@ -30,8 +31,9 @@ CFTypeRef XAOperationCreate(CFAllocatorRef allocator, CFTypeID typeID, size_t in
     return operation.leak();
 }
 
-Boolean XAOperationCreateKey(CFAllocatorRef allocator, const char *typedKey, CFStringRef *key) {
-    XAMallocBuffer name(XAPlatformCopyAttributeName(typedKey));
+Boolean XAOperationStoreQualifiedKey(CFAllocatorRef allocator, const char *typedKey,
+                                     CFStringRef *key) {
+    XAMallocHolder name(XAPlatformCopyAttributeName(typedKey));
     if (!name) {
         return false;
     }

@@ -25,9 +25,11 @@ XA_DECLARE_CLASS(XAOperation)
 // its payload zeroed and its perform cell holding callBack. NULL when memory fails.
 CFTypeRef XAOperationCreate(CFAllocatorRef allocator, CFTypeID typeID, size_t instanceSize,
                             XAOperationPerformCallBack callBack);
-// Stores in *key the string of the attribute name that typedKey stands for on this platform,
-// or NULL when that name is not UTF-8 (the operation then has no key). False when memory fails.
-Boolean XAOperationCreateKey(CFAllocatorRef allocator, const char *typedKey, CFStringRef *key);
+// Qualifies typedKey to the attribute name it stands for on this platform and stores that name's
+// string in the empty field *key (its new reference now held there), or NULL when the name is
+// not UTF-8 (the operation then has no key). False when memory fails.
+Boolean XAOperationStoreQualifiedKey(CFAllocatorRef allocator, const char *typedKey,
+                                     CFStringRef *key);
 // Allocates the perform cell of a new operation and stores callBack in it. False when the cell
 // cannot be had; the operation is then unusable and its maker releases it.
 Boolean XAOperationInitPerform(XAOperationRef operation, XAOperationPerformCallBack callBack);

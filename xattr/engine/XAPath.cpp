@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "runtime/CFAllocator.h"
-#include "runtime/CFRef.h"
+#include "runtime/XAMallocHolder.h"
 
 static CFStringRef XACreatePathString(const char *bytes) {
     return CFStringCreateWithCString(kCFAllocatorDefault, bytes, kCFStringEncodingUTF8);
@@ -19,12 +19,12 @@ static CFStringRef XACreatePathString(const char *bytes) {
 // string is the joined text for a relative argument; an absolute one stays as typed, so that a
 // file planted under the current directory is never acted on or read in its place.
 static CFStringRef XACreateJoinedPath(const char *argument) {
-    XAMallocBuffer directory(getcwd(nullptr, 0));
+    XAMallocHolder directory(getcwd(nullptr, 0));
     if (!directory) {
         return nullptr;
     }
     size_t size = std::strlen(directory.get()) + std::strlen(argument) + 2;
-    XAMallocBuffer joined(std::calloc(size, 1));
+    XAMallocHolder joined(std::calloc(size, 1));
     if (!joined) {
         return nullptr;
     }

@@ -11,7 +11,7 @@ bool XAReadNameList(int descriptor, XANameList *list) {
     if (size <= 0) {
         return false;
     }
-    XAMallocBuffer bytes(std::calloc(static_cast<size_t>(size) + 1, 1));
+    XAMallocHolder bytes(std::calloc(static_cast<size_t>(size) + 1, 1));
     if (!bytes) {
         return false;
     }
@@ -41,7 +41,7 @@ bool XAReadValue(int descriptor, const char *name, size_t slack, size_t offeredS
     if (size <= 0) {
         return false;
     }
-    XAMallocBuffer bytes(std::calloc(static_cast<size_t>(size) + slack, 1));
+    XAMallocHolder bytes(std::calloc(static_cast<size_t>(size) + slack, 1));
     if (!bytes) {
         return false;
     }

@@ -5,15 +5,16 @@
 
 #include <cstring>
 
-#include "runtime/CFRef.h"
 #include "runtime/CFString.h"
+#include "runtime/CFRef.h"
+#include "runtime/XAMallocHolder.h"
 
 // The name list of descriptor: names back to back, each ended by a NUL, in length bytes. The
 // buffer holds one zero byte more than length, so even a last name that lacks its NUL ends
 // inside it. False (nothing to walk) when the file has no attributes or a call fails; errno is
 // then ENOMEM when the buffer could not be had, and left alone when a call gave 0.
 struct XANameList {
-    XAMallocBuffer bytes;
+    XAMallocHolder bytes;
     ssize_t length = 0;
 };
 bool XAReadNameList(int descriptor, XANameList *list);
@@ -39,7 +40,7 @@ template <typename Visit> void XAForEachName(const XANameList &list, Visit visit
 // one read offering the queried size plus offeredSlack bytes. False when the size query or the
 // read fails or gives 0 (errno as for XAReadNameList); value then holds nothing.
 struct XAValue {
-    XAMallocBuffer bytes;
+    XAMallocHolder bytes;
     ssize_t length = 0;
 };
 bool XAReadValue(int descriptor, const char *name, size_t slack, size_t offeredSlack,

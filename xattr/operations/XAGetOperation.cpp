@@ -30,7 +30,7 @@ XA_DEFINE_CLASS(XAGetOperation);
 
 static Boolean XAGetOperationPerform(XAOperationRef cf, int descriptor, CFStringRef path) {
     const XAGetOperationObject *operation = XAGetOperationGetFields(cf);
-    XAMallocBuffer key(XACopyUTF8String(operation->key));
+    XAMallocHolder key(XACopyUTF8String(operation->key));
     if (!key) {
         // Nothing at all for a key that is not UTF-8; a key that is could not be had for memory.
         if (operation->key != nullptr) {
@@ -57,8 +57,8 @@ XAGetOperationRef XAGetOperationCreateWithKey(CFAllocatorRef allocator, const ch
     auto operation =
         CFRef<XAGetOperationRef>::adopt(static_cast<XAGetOperationRef>(XAOperationCreate(
             allocator, XAGetOperationTypeID, sizeof(XAGetOperationObject), XAGetOperationPerform)));
-    if (!operation ||
-        !XAOperationCreateKey(allocator, key, &XAGetOperationGetFields(operation.get())->key)) {
+    if (!operation || !XAOperationStoreQualifiedKey(
+                          allocator, key, &XAGetOperationGetFields(operation.get())->key)) {
         return nullptr;
     }
     return operation.leak();

@@ -8,6 +8,7 @@
 #include "operations/XAAttributeFailureReason.h"
 #include "platform/XAPlatformXattr.h"
 #include "runtime/CFRef.h"
+#include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"
 
 struct XARemoveOperationObject {
@@ -32,7 +33,7 @@ XA_DEFINE_CLASS(XARemoveOperation);
 // asked.
 static Boolean XARemoveOperationPerform(XAOperationRef cf, int descriptor, CFStringRef path) {
     const XARemoveOperationObject *operation = XARemoveOperationGetFields(cf);
-    XAMallocBuffer key(XACopyUTF8String(operation->key));
+    XAMallocHolder key(XACopyUTF8String(operation->key));
     if (!key) {
         XAReportFailure(path, nullptr,
                         operation->key == nullptr ? "key is not valid UTF-8" : "out of memory");
@@ -50,8 +51,8 @@ XARemoveOperationRef XARemoveOperationCreateWithKey(CFAllocatorRef allocator, co
         XAOperationCreate(allocator, XARemoveOperationTypeID, sizeof(XARemoveOperationObject),
                           XARemoveOperationPerform)));
     // The key is absent when its bytes are not UTF-8: the operation then does nothing.
-    if (!operation ||
-        !XAOperationCreateKey(allocator, key, &XARemoveOperationGetFields(operation.get())->key)) {
+    if (!operation || !XAOperationStoreQualifiedKey(
+                          allocator, key, &XARemoveOperationGetFields(operation.get())->key)) {
         return nullptr;
     }
     return operation.leak();

@@ -12,6 +12,7 @@
 #include "operations/XAValueSources.h"
 #include "platform/XAPlatformXattr.h"
 #include "runtime/CFRef.h"
+#include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"
 
 struct XASetOperationObject {
@@ -39,7 +40,7 @@ XA_DEFINE_CLASS(XASetOperation);
 // A refused write is reported; the run goes on with the next operation either way.
 static Boolean XASetOperationPerform(XAOperationRef cf, int descriptor, CFStringRef path) {
     const XASetOperationObject *operation = XASetOperationGetFields(cf);
-    XAMallocBuffer key(XACopyUTF8String(operation->key));
+    XAMallocHolder key(XACopyUTF8String(operation->key));
     if (!key) {
         XAReportFailure(path, nullptr,
                         operation->key == nullptr ? "key is not valid UTF-8" : "out of memory");
@@ -55,12 +56,12 @@ static Boolean XASetOperationPerform(XAOperationRef cf, int descriptor, CFString
 
 // Reports that the value source of key (as typed) at path gave no value.
 static void XASetOperationReportNoValue(const char *path, const char *typedKey, const char *why) {
-    XAMallocBuffer name(XAPlatformCopyAttributeName(typedKey));
+    XAMallocHolder name(XAPlatformCopyAttributeName(typedKey));
     XAReportFailureForBytes(path, name ? name.get() : typedKey, why);
 }
 
 static void XASetOperationReportNoValue(CFStringRef path, const char *typedKey, const char *why) {
-    XAMallocBuffer bytes(XACopyUTF8String(path));
+    XAMallocHolder bytes(XACopyUTF8String(path));
     XASetOperationReportNoValue(bytes ? bytes.get() : "(unnamed file)", typedKey, why);
 }
 
@@ -75,7 +76,7 @@ static XASetOperationRef XASetOperationCreateWithData(CFAllocatorRef allocator, 
         return nullptr;
     }
     XASetOperationObject *fields = XASetOperationGetFields(operation.get());
-    if (!XAOperationCreateKey(allocator, key, &fields->key)) {
+    if (!XAOperationStoreQualifiedKey(allocator, key, &fields->key)) {
         return nullptr;
     }
     fields->data = static_cast<CFDataRef>(CFRetain(data));
@@ -119,7 +120,7 @@ XASetOperationRef XASetOperationCreateWithContentsOfPath(CFAllocatorRef allocato
 XASetOperationRef XASetOperationCreateWithCopyFromPath(CFAllocatorRef allocator, const char *key,
                                                        CFStringRef path) {
     const char *why = "no value";
-    XAMallocBuffer name(XAPlatformCopyAttributeName(key));
+    XAMallocHolder name(XAPlatformCopyAttributeName(key));
     if (!name) {
         XASetOperationReportNoValue(path, key, "out of memory");
         return nullptr;

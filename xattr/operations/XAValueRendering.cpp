@@ -6,7 +6,7 @@
 
 #include "engine/XADiagnostics.h"
 #include "operations/XAAttributeReading.h"
-#include "runtime/CFRef.h"
+#include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"
 
 Boolean XABytesLookLikeUTF8(const uint8_t *bytes, CFIndex length) {
@@ -60,7 +60,7 @@ void XAPrintValue(const uint8_t *bytes, CFIndex length) {
 }
 
 void XAPrintHeaderLine(CFStringRef path, int32_t parseable) {
-    XAMallocBuffer bytes(XACopyUTF8String(path));
+    XAMallocHolder bytes(XACopyUTF8String(path));
     if (bytes) {
         std::printf(parseable == 1 ? "%s:\n" : "%s\n", bytes.get());
     } else if (path != nullptr) {

@@ -12,7 +12,7 @@
 #include "operations/XAAttributeReading.h"
 #include "platform/XAPlatformXattr.h"
 #include "runtime/CFAllocator.h"
-#include "runtime/CFRef.h"
+#include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"
 
 static void XASetWhy(const char **why, const char *text) {
@@ -22,7 +22,7 @@ static void XASetWhy(const char **why, const char *text) {
 }
 
 int XAOpenPathForReading(CFStringRef path, const char **why) {
-    XAMallocBuffer bytes(XACopyUTF8String(path));
+    XAMallocHolder bytes(XACopyUTF8String(path));
     if (!bytes) {
         // Every path string has a UTF-8 form; the conversion fails only for memory.
         XASetWhy(why, "out of memory");
@@ -98,7 +98,7 @@ static ssize_t XAReadToEnd(int descriptor, char *buffer) {
 
 // The contents of an open file of at most XA_VALUE_FILE_MAX bytes, read to its end.
 static CFDataRef XACreateDataWithContentsOfDescriptor(int descriptor, const char **why) {
-    XAMallocBuffer buffer(std::malloc(static_cast<size_t>(XA_VALUE_FILE_MAX) + 1));
+    XAMallocHolder buffer(std::malloc(static_cast<size_t>(XA_VALUE_FILE_MAX) + 1));
     if (!buffer) {
         XASetWhy(why, "out of memory");
         return nullptr;
@@ -112,10 +112,8 @@ static CFDataRef XACreateDataWithContentsOfDescriptor(int descriptor, const char
         XASetWhy(why, "larger than 4096 bytes");
         return nullptr;
     }
-    // The data object adopts the buffer; a failed creation has freed it as well.
     CFDataRef data =
-        CFDataCreateWithBytesNoCopy(kCFAllocatorDefault, static_cast<uint8_t *>(buffer.leak()),
-                                    static_cast<CFIndex>(length), kCFAllocatorMalloc);
+        XADataCreateAdoptingBytes(kCFAllocatorDefault, buffer, static_cast<CFIndex>(length));
     if (data == nullptr) {
         XASetWhy(why, "out of memory");
     }
@@ -152,10 +150,8 @@ CFDataRef XAAttributeCopyValueData(CFAllocatorRef allocator, int descriptor, con
         }
         return nullptr;
     }
-    // The data object adopts the buffer; a failed creation has freed it as well.
     CFDataRef data =
-        CFDataCreateWithBytesNoCopy(allocator, static_cast<uint8_t *>(value.bytes.leak()),
-                                    static_cast<CFIndex>(value.length), kCFAllocatorMalloc);
+        XADataCreateAdoptingBytes(allocator, value.bytes, static_cast<CFIndex>(value.length));
     if (data == nullptr) {
         XASetWhy(why, "out of memory");
     }

@@ -47,26 +47,3 @@ template <typename T> class CFRef {
     explicit CFRef(T object) : object_(object) {}
     T object_ = nullptr;
 };
-
-// A malloc'd buffer freed on every path (the byte strings of XACopyUTF8String, value buffers).
-class XAMallocBuffer {
-  public:
-    XAMallocBuffer() = default;
-    explicit XAMallocBuffer(void *bytes) : bytes_(bytes) {}
-    ~XAMallocBuffer();
-    XAMallocBuffer(const XAMallocBuffer &) = delete;
-    XAMallocBuffer &operator=(const XAMallocBuffer &) = delete;
-    XAMallocBuffer(XAMallocBuffer &&other) noexcept
-        : bytes_(std::exchange(other.bytes_, nullptr)) {}
-    XAMallocBuffer &operator=(XAMallocBuffer &&other) noexcept {
-        std::swap(bytes_, other.bytes_);
-        return *this;
-    }
-
-    template <typename T = char> T *get() const { return static_cast<T *>(bytes_); }
-    explicit operator bool() const { return bytes_ != nullptr; }
-    [[nodiscard]] void *leak() { return std::exchange(bytes_, nullptr); }
-
-  private:
-    void *bytes_ = nullptr;
-};

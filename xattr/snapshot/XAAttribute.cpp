@@ -3,6 +3,7 @@
 #include "operations/XAAttributeReading.h"
 #include "operations/XAValueRendering.h"
 #include "runtime/CFRef.h"
+#include "runtime/XAMallocHolder.h"
 
 struct XAAttributeObject {
     CFRuntimeBase base;
@@ -78,10 +79,8 @@ Boolean XAAttributeLoad(XAAttributeRef record, int descriptor, const char *name)
         return false;
     }
     CFAllocatorRef allocator = CFGetAllocator(record);
-    // The data object adopts the buffer; a failed creation has freed it as well.
     auto data = CFRef<CFDataRef>::adopt(
-        CFDataCreateWithBytesNoCopy(allocator, static_cast<uint8_t *>(value.bytes.leak()),
-                                    static_cast<CFIndex>(value.length), kCFAllocatorMalloc));
+        XADataCreateAdoptingBytes(allocator, value.bytes, static_cast<CFIndex>(value.length)));
     if (!data) {
         return false;
     }

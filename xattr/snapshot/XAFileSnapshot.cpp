@@ -5,6 +5,7 @@
 
 #include "operations/XAAttributeReading.h"
 #include "runtime/CFRef.h"
+#include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"
 #include "snapshot/XAAttribute.h"
 
@@ -25,7 +26,7 @@ static void XAFileLoadAttributes(XAFileRef file, int descriptor) {
 }
 
 void XAFileRefreshAttributes(XAFileRef file) {
-    XAMallocBuffer path(XACopyUTF8String(XAFileGetPath(file)));
+    XAMallocHolder path(XACopyUTF8String(XAFileGetPath(file)));
     if (!path) {
         return;
     }
