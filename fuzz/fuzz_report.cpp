@@ -1,7 +1,7 @@
 // The report parser with both searches and the freeing. The input's first line is the device
 // name to look for, the rest the report. An input whose first byte is 0xC0 or above also makes
-// one allocation of the tree code fail (its low six bits choose which), so the paths that leave
-// lines out are walked too. The tree's invariants are checked after every parse.
+// one allocation fail (its low six bits choose which; see XAFaultMalloc.cpp), so the paths that
+// leave lines out are walked too. The tree's invariants are checked after every parse.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,15 +12,9 @@
 #include "ReportNode.h"
 #include "ReportParse.h"
 #include "ReportSearch.h"
+#include "XAFaultMalloc.h"
 
 namespace {
-
-long gAllocations = 0;
-long gFailAt = -1;
-
-void *FailingAllocate(size_t size) {
-    return gAllocations++ == gFailAt ? nullptr : malloc(size);
-}
 
 // Stops the run when the tree breaks one of the parser's promises: children listed from
 // firstChild to lastChild with their parent set, every child of the root unindented, every other
@@ -56,9 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     deviceName[nameLength] = '\0';
     size_t reportOffset = newline != nullptr ? nameLength + 1 : size;
 
-    gAllocations = 0;
-    gFailAt = size > 0 && data[0] >= 0xC0 ? data[0] & 0x3F : -1;
-    ReportSetAllocator(FailingAllocate);
+    const bool failOne = size > 0 && data[0] >= 0xC0;
+    XAFaultFailAllocations(failOne ? (data[0] & 0x3F) + 1 : 0, 1);
 
     ReportNode *root = ReportCreateTree();
     if (root != nullptr && reportOffset < size) {
@@ -79,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
     }
     ReportFreeTree(root);
-    ReportSetAllocator(nullptr);
+    XAFaultFailAllocations(0, 0);
     free(deviceName);
     return 0;
 }

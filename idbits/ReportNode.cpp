@@ -5,7 +5,6 @@
 
 namespace {
 
-ReportAllocator currentAllocator = nullptr;
 long allocationFailures = 0;
 
 ReportNode *createNamedNode(const char *text) {
@@ -25,12 +24,8 @@ ReportNode *createNamedNode(const char *text) {
 
 } // namespace
 
-void ReportSetAllocator(ReportAllocator allocator) {
-    currentAllocator = allocator;
-}
-
 void *ReportAllocate(size_t size) {
-    void *memory = currentAllocator != nullptr ? currentAllocator(size) : malloc(size);
+    void *memory = malloc(size);
     if (memory == nullptr) {
         ++allocationFailures;
     }

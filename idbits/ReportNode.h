@@ -16,15 +16,8 @@ struct ReportNode {
     char *value;           // text after the colon and the whitespace that follows it
 };
 
-// Where every node and text of a report tree comes from. Tests install a failing one to show
-// that a tree built without enough memory leaves things out instead of crashing.
-using ReportAllocator = void *(*)(size_t size);
-
-// Installs the allocator for all later allocations of the tree code; null restores malloc.
-// Whatever it hands out is released with free().
-void ReportSetAllocator(ReportAllocator allocator);
-
-// Allocates through the installed allocator; null when the memory cannot be had.
+// Where every node and text of a report tree comes from: malloc, with its failures counted.
+// Released with free(). Null when the memory cannot be had.
 void *ReportAllocate(size_t size);
 
 // How many allocations of the tree code have failed since the program started, so that a

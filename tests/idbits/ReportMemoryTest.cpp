@@ -9,36 +9,19 @@
 #include "IdbitsTestSupport.h"
 #include "ReportParse.h"
 #include "ReportSearch.h"
+#include "XAFaultMalloc.h"
 
 namespace {
 
-// Counts allocations and fails the ones chosen by the test.
-long allocationCount = 0;
-long failFrom = -1;  // the first allocation number to fail; -1 fails none
-long failUntil = -1; // one past the last to fail
-
-void *failingAllocate(size_t size) {
-    long number = allocationCount++;
-    if (failFrom >= 0 && number >= failFrom && number < failUntil) {
-        return nullptr;
-    }
-    return malloc(size);
-}
-
+// Fails the allocations chosen by the test, through the failing allocator this test program is
+// linked with.
 class ShortOfMemory : public testing::Test {
   protected:
-    void SetUp() override {
-        allocationCount = 0;
-        failFrom = failUntil = -1;
-        ReportSetAllocator(failingAllocate);
-    }
-    void TearDown() override { ReportSetAllocator(nullptr); }
+    void TearDown() override { XAFaultFailAllocations(0, 0); }
 
-    // Fails allocations first..last-1, counted from now.
+    // Fails allocations first..last-1, counted from 0 now; a negative first fails none.
     static void failAllocations(long first, long last) {
-        allocationCount = 0;
-        failFrom = first;
-        failUntil = last;
+        XAFaultFailAllocations(first >= 0 ? first + 1 : 0, last - first);
     }
 };
 
@@ -105,7 +88,7 @@ TEST_F(ShortOfMemory, EveryFailurePointIsSurvived) {
     ReportNode *root = ParseText(report);
     char *serial = IdbitsCopySerial(root, "sda2");
     ReportFreeTree(root);
-    long total = allocationCount;
+    long total = XAFaultAllocationCount();
     ASSERT_STREQ(serial, "WD-WCC4E1234567");
     free(serial);
 

@@ -1,6 +1,6 @@
-// Every constructor, with each of its allocations made to fail in turn: a NULL or false result,
-// nothing half-made left behind (the sanitizer build reports leaks), and success once memory
-// is there.
+// Every constructor, with each of its allocations made to fail in turn (by the failing allocator
+// this test program is linked with): a NULL or false result, nothing half-made left behind (the
+// sanitizer build reports leaks), and success once memory is there.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "RuntimeTestSupport.h"
+#include "XAFaultMalloc.h"
 #include "XATestObject.h"
 #include "runtime/CFAllocator.h"
 #include "runtime/CFArray.h"
@@ -91,17 +92,17 @@ const FailureRow kFailureRows[] = {
 
 class AllocationFailureTest : public ::testing::TestWithParam<FailureRow> {
   protected:
-    void TearDown() override { XAAllocatorFailAllocation(0); }
+    void TearDown() override { XAFaultFailAllocations(0, 0); }
 };
 
 TEST_P(AllocationFailureTest, EachAllocationMayFail) {
     constexpr int kEnough = 16;
     int failures = 0;
     for (int nth = 1; nth <= kEnough; nth++) {
-        XAAllocatorFailAllocation(nth);
+        XAFaultFailAllocations(nth, 1);
         failures += GetParam().attempt() ? 0 : 1;
     }
-    XAAllocatorFailAllocation(0);
+    XAFaultFailAllocations(0, 0);
     EXPECT_GT(failures, 0);
     EXPECT_LT(failures, kEnough) << "never succeeded: more than " << kEnough << " allocations?";
     EXPECT_TRUE(GetParam().attempt());

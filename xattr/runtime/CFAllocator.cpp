@@ -1,7 +1,6 @@
 // The two allocators of the program, both malloc's, as static objects of the allocator class.
 #include "runtime/CFAllocator.h"
 
-#include <cerrno>
 #include <cstdlib>
 
 #include "runtime/CFInternal.h"
@@ -18,16 +17,6 @@ const CFAllocatorObject gSystemDefaultAllocator = {
     {kCFAllocatorTypeIDValue, kCFStaticRetainCount, &gSystemDefaultAllocator}, "system default"};
 const CFAllocatorObject gMallocAllocator = {
     {kCFAllocatorTypeIDValue, kCFStaticRetainCount, &gSystemDefaultAllocator}, "malloc"};
-
-// Allocations left before the one that is made to fail; 0 when none is.
-CFIndex gAllocationsBeforeFailure = 0;
-
-Boolean ShouldFailAllocation() {
-    if (gAllocationsBeforeFailure == 0) {
-        return false;
-    }
-    return --gAllocationsBeforeFailure == 0;
-}
 
 // The house form of descriptions, with the allocator's name.
 CFStringRef CFAllocatorCopyDescription(CFTypeRef cf) {
@@ -61,11 +50,6 @@ void *CFAllocatorAllocate(CFAllocatorRef allocator, CFIndex size, CFOptionFlags 
     if (size <= 0) {
         return nullptr;
     }
-    // A refusal reads as malloc's own: callers tell memory failures apart by ENOMEM.
-    if (ShouldFailAllocation()) {
-        errno = ENOMEM;
-        return nullptr;
-    }
     return std::malloc(static_cast<size_t>(size));
 }
 
@@ -76,8 +60,4 @@ void CFAllocatorDeallocate(CFAllocatorRef allocator, void *ptr) {
 
 CFAllocatorRef CFAllocatorGetDefault(void) {
     return kCFAllocatorSystemDefault;
-}
-
-void XAAllocatorFailAllocation(CFIndex nth) {
-    gAllocationsBeforeFailure = nth > 0 ? nth : 0;
 }

@@ -15,7 +15,3 @@ void *CFAllocatorAllocate(CFAllocatorRef allocator, CFIndex size, CFOptionFlags 
 void CFAllocatorDeallocate(CFAllocatorRef allocator, void *ptr);
 // The allocator that kCFAllocatorDefault stands for now.
 CFAllocatorRef CFAllocatorGetDefault(void);
-
-// For tests of the failure paths: the nth allocation from now (1 is the next one) gives NULL,
-// once; 0 or less turns this off.
-void XAAllocatorFailAllocation(CFIndex nth);

@@ -1,11 +1,14 @@
-// Linked into the fault-injection copies of both programs with
-// -Wl,--wrap=malloc,--wrap=calloc,--wrap=realloc, so that every allocation the programs' own
-// code makes (the object layer's allocator, the programs' buffers, the report tree) passes
-// through here. Allocations inside the C and C++ libraries are not counted.
+// Linked, with -Wl,--wrap=malloc,--wrap=calloc,--wrap=realloc, into every program that makes
+// allocations fail: the fault-injection copies of both programs and the unit tests of the object
+// layer and the report tree. Every allocation the programs' own code makes (the object layer's
+// allocator, the programs' buffers, the report tree) passes through here. Allocations inside the
+// C and C++ libraries are not counted.
 //
-// XA_FAULT_FAIL_AT=N makes the Nth call fail (NULL, errno ENOMEM), once; unset or 0 fails
-// none. XA_FAULT_REPORT=path makes the program write "calls=<count> failed=<0|1>" to that file
-// when it exits normally, so a walk knows how many allocation points a command has.
+// In the copies of the programs, XA_FAULT_FAIL_AT=N makes the Nth call fail (NULL, errno
+// ENOMEM), once; unset or 0 fails none. XA_FAULT_REPORT=path makes the program write
+// "calls=<count> failed=<0|1>" to that file when it exits normally, so a walk knows how many
+// allocation points a command has. Unit tests choose the failing calls with
+// XAFaultFailAllocations instead.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +16,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+
+#include "XAFaultMalloc.h"
 
 extern "C" {
 void *__real_malloc(size_t size);
@@ -26,20 +31,27 @@ void *__wrap_realloc(void *pointer, size_t size);
 namespace {
 
 long gCalls = 0;
-long gFailAt = -1; // -1 until the environment is read
+bool gConfigured = false; // false until the environment or a test has chosen
+long gFailFrom = 0;       // the first call to fail (counted from 1); 0 fails none
+long gFailUntil = 0;      // one past the last call to fail
 bool gFailed = false;
 
-// True for the one call that is to fail. getenv allocates nothing, so it is safe here.
+// The choice of the environment, read at the first call. getenv allocates nothing.
+void ReadEnvironment() {
+    const char *text = getenv("XA_FAULT_FAIL_AT");
+    const long failAt = text != nullptr ? strtol(text, nullptr, 10) : 0;
+    gFailFrom = failAt > 0 ? failAt : 0;
+    gFailUntil = gFailFrom + 1;
+    gConfigured = true;
+}
+
+// True for the calls that are to fail.
 bool ShouldFail() {
-    if (gFailAt < 0) {
-        const char *text = getenv("XA_FAULT_FAIL_AT");
-        gFailAt = text != nullptr ? strtol(text, nullptr, 10) : 0;
-        if (gFailAt < 0) {
-            gFailAt = 0;
-        }
+    if (!gConfigured) {
+        ReadEnvironment();
     }
     ++gCalls;
-    if (gCalls != gFailAt) {
+    if (gFailFrom == 0 || gCalls < gFailFrom || gCalls >= gFailUntil) {
         return false;
     }
     gFailed = true;
@@ -66,6 +78,17 @@ __attribute__((destructor)) void WriteReport() {
 }
 
 } // namespace
+
+void XAFaultFailAllocations(long first, long count) {
+    gConfigured = true;
+    gCalls = 0;
+    gFailFrom = first > 0 && count > 0 ? first : 0;
+    gFailUntil = gFailFrom + (count > 0 ? count : 0);
+}
+
+long XAFaultAllocationCount() {
+    return gCalls;
+}
 
 void *__wrap_malloc(size_t size) {
     return ShouldFail() ? nullptr : __real_malloc(size);
