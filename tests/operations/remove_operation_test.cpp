@@ -11,6 +11,7 @@
 
 #include "cli/XACliHarness.h"
 #include "engine/XARegisterClasses.h"
+#include "operations/XAOptionTable.h"
 #include "operations/XARemoveOperation.h"
 #include "runtime/CFAllocator.h"
 #include "runtime/CFRef.h"

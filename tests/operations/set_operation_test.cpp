@@ -13,6 +13,7 @@
 
 #include "cli/XACliCase.h"
 #include "engine/XARegisterClasses.h"
+#include "operations/XAOptionTable.h"
 #include "operations/XASetOperation.h"
 #include "runtime/CFAllocator.h"
 #include "runtime/CFRef.h"

@@ -6,10 +6,7 @@
 #include "engine/XADiagnostics.h"
 #include "engine/XAFile.h"
 #include "engine/XAPath.h"
-#include "operations/XAGetOperation.h"
-#include "operations/XAListOperation.h"
-#include "operations/XARemoveOperation.h"
-#include "operations/XASetOperation.h"
+#include "operations/XAOptionTable.h"
 #include "runtime/CFRef.h"
 
 struct XAJobObject {
@@ -63,26 +60,6 @@ XAJobRef XAJobCreateWithArguments(CFAllocatorRef allocator, int argc, const char
     return job.leak();
 }
 
-typedef int (*XAJobOptionParser)(XAJobRef job, int count, const char *const arguments[]);
-
-// The fixed order in which every position is offered to the option parsers.
-static const XAJobOptionParser XAJobOptionParsers[] = {
-    XAJobParseSetOption,  XAJobParseSetDataOption, XAJobParseCopyOption,
-    XAJobParseListOption, XAJobParseGetOption,     XAJobParseDeleteOption,
-};
-
-// The first non-zero parser result for the current position, or 0 when no parser takes it.
-static int XAJobOfferToParsers(XAJobRef job, int count, const char *const arguments[]) {
-    for (XAJobOptionParser parser : XAJobOptionParsers) {
-        // cppcheck-suppress legacyUninitvar ; parser is the loop's element, never uninitialized
-        int result = parser(job, count, arguments);
-        if (result != 0) {
-            return result;
-        }
-    }
-    return 0;
-}
-
 Boolean XAJobParseArguments(XAJobRef job, int argc, const char *const argv[]) {
     int optionCount = 0;
     int fileGroupCount = 0;
@@ -90,7 +67,8 @@ Boolean XAJobParseArguments(XAJobRef job, int argc, const char *const argv[]) {
     while (position < argc) {
         int count = argc - position;
         const char *const *arguments = argv + position;
-        int result = XAJobOfferToParsers(job, count, arguments);
+        // The table offers the position to the options in the fixed parser order.
+        int result = XAOptionTableParse(job, count, arguments);
         if (result < 0) {
             break;
         }

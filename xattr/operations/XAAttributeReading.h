@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "runtime/CFString.h"
 #include "runtime/CFRef.h"
+#include "runtime/CFString.h"
 #include "runtime/XAMallocHolder.h"
 
 // The name list of descriptor: names back to back, each ended by a NUL, in length bytes. The

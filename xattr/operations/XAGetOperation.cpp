@@ -68,25 +68,12 @@ void XAGetOperationSetParseable(XAGetOperationRef operation, int32_t flag) {
     XAGetOperationGetFields(operation)->parseable = flag;
 }
 
-int XAJobParseGetOption(XAJobRef job, int count, const char *const arguments[]) {
-    const char *option = arguments[0];
-    int32_t parseable;
-    if (std::strcmp(option, "--get") == 0 || std::strcmp(option, "-g") == 0) {
-        parseable = 0;
-    } else if (std::strcmp(option, "--get-parseable") == 0 || std::strcmp(option, "-gp") == 0) {
-        parseable = 1;
-    } else {
-        return 0;
-    }
-    if (count < 2) {
-        return -1;
-    }
+void XAJobAddGetOperation(XAJobRef job, const char *const arguments[], int32_t layout) {
     auto operation = CFRef<XAGetOperationRef>::adopt(
         XAGetOperationCreateWithKey(CFGetAllocator(job), arguments[1]));
     if (!operation || !XAJobAppendOperation(job, operation.get())) {
-        XAPrintError("xattr: %s: %s: out of memory\n", option, arguments[1]);
-        return 2;
+        XAPrintError("xattr: %s: %s: out of memory\n", arguments[0], arguments[1]);
+        return;
     }
-    XAGetOperationSetParseable(operation.get(), parseable);
-    return 2;
+    XAGetOperationSetParseable(operation.get(), layout);
 }

@@ -7,8 +7,9 @@ typedef const struct XAGetOperationObject *XAGetOperationRef;
 
 XA_DECLARE_CLASS(XAGetOperation)
 
-// "--get", "-g", "--get-parseable", "-gp" followed by a key. Parser contract of the job.
-int XAJobParseGetOption(XAJobRef job, int count, const char *const arguments[]);
+// The creator of the get options (see operations/XAOptionTable.h): one get operation for the
+// key arguments[1], in layout, appended to the job.
+void XAJobAddGetOperation(XAJobRef job, const char *const arguments[], int32_t layout);
 // A new get operation whose key is the platform name of key, absent when key is not UTF-8.
 XAGetOperationRef XAGetOperationCreateWithKey(CFAllocatorRef allocator, const char *key);
 void XAGetOperationSetParseable(XAGetOperationRef operation, int32_t flag);

@@ -60,34 +60,12 @@ void XAListOperationSetParseable(XAListOperationRef operation, int32_t flag) {
     XAListOperationGetFields(operation)->parseable = flag;
 }
 
-// The layout an argument selects: 0 human, 1 parseable, -1 not a list option.
-static int32_t XAListOptionLayout(const char *argument) {
-    static const char *const human[] = {"--list", "-ls", "-l"};
-    static const char *const parseable[] = {"--list-parseable", "-lsp", "-lp"};
-    for (const char *option : human) {
-        if (std::strcmp(argument, option) == 0) {
-            return 0;
-        }
-    }
-    for (const char *option : parseable) {
-        if (std::strcmp(argument, option) == 0) {
-            return 1;
-        }
-    }
-    return -1;
-}
-
-int XAJobParseListOption(XAJobRef job, int /*count*/, const char *const arguments[]) {
-    int32_t layout = XAListOptionLayout(arguments[0]);
-    if (layout < 0) {
-        return 0;
-    }
+void XAJobAddListOperation(XAJobRef job, const char *const arguments[], int32_t layout) {
     auto operation = CFRef<XAListOperationRef>::adopt(XAListOperationCreate(CFGetAllocator(job)));
     if (!operation) {
         XAPrintError("xattr: %s: out of memory\n", arguments[0]);
-        return 1;
+        return;
     }
     XAListOperationSetParseable(operation.get(), layout);
     XAJobSetListOperation(job, operation.get());
-    return 1;
 }

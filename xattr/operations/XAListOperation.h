@@ -7,7 +7,8 @@ typedef const struct XAListOperationObject *XAListOperationRef;
 
 XA_DECLARE_CLASS(XAListOperation)
 
-// "--list", "-ls", "-l", "--list-parseable", "-lsp", "-lp". Parser contract of the job.
-int XAJobParseListOption(XAJobRef job, int count, const char *const arguments[]);
+// The creator of the list options (see operations/XAOptionTable.h): a list operation in layout,
+// stored as the job's one list operation in place of any before it.
+void XAJobAddListOperation(XAJobRef job, const char *const arguments[], int32_t layout);
 XAListOperationRef XAListOperationCreate(CFAllocatorRef allocator);
 void XAListOperationSetParseable(XAListOperationRef operation, int32_t flag);

@@ -58,19 +58,10 @@ XARemoveOperationRef XARemoveOperationCreateWithKey(CFAllocatorRef allocator, co
     return operation.leak();
 }
 
-int XAJobParseDeleteOption(XAJobRef job, int count, const char *const arguments[]) {
-    const char *option = arguments[0];
-    if (std::strcmp(option, "--delete") != 0 && std::strcmp(option, "-d") != 0 &&
-        std::strcmp(option, "-rm") != 0) {
-        return 0;
-    }
-    if (count < 2) {
-        return -1;
-    }
+void XAJobAddRemoveOperation(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
     auto operation = CFRef<XARemoveOperationRef>::adopt(
         XARemoveOperationCreateWithKey(CFGetAllocator(job), arguments[1]));
     if (!operation || !XAJobAppendOperation(job, operation.get())) {
-        XAPrintError("xattr: %s: %s: out of memory\n", option, arguments[1]);
+        XAPrintError("xattr: %s: %s: out of memory\n", arguments[0], arguments[1]);
     }
-    return 2;
 }

@@ -7,6 +7,7 @@ typedef const struct XARemoveOperationObject *XARemoveOperationRef;
 
 XA_DECLARE_CLASS(XARemoveOperation)
 
-// "--delete", "-d", "-rm" key. Parser contract of the job.
-int XAJobParseDeleteOption(XAJobRef job, int count, const char *const arguments[]);
+// The creator of the delete option (see operations/XAOptionTable.h): one remove operation for
+// the key arguments[1], appended to the job.
+void XAJobAddRemoveOperation(XAJobRef job, const char *const arguments[], int32_t layout);
 XARemoveOperationRef XARemoveOperationCreateWithKey(CFAllocatorRef allocator, const char *key);

@@ -21,7 +21,7 @@ struct XASetOperationObject {
     CFDataRef data;
 };
 
-// The longest key, in bytes as typed, that "--set" takes.
+// The longest key, in bytes as typed, that the set option takes.
 static constexpr size_t XASetOperationKeyMax = 128;
 
 static XASetOperationObject *XASetOperationGetFields(CFTypeRef operation) {
@@ -149,37 +149,27 @@ static void XAJobAppendSetOperation(XAJobRef job, XASetOperationRef created, con
     }
 }
 
-int XAJobParseSetOption(XAJobRef job, int count, const char *const arguments[]) {
-    const char *option = arguments[0];
-    if (std::strcmp(option, "--set") != 0 && std::strcmp(option, "-s") != 0) {
-        return 0;
-    }
-    if (count < 3) {
-        return -1;
-    }
+void XAJobAddSetOperation(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
     const char *key = arguments[1];
     size_t length = std::strlen(key);
     if (length > XASetOperationKeyMax) {
         XAPrintError("Error: Attribute Key Too Long!\n");
         XAPrintError("invalid key:\t[%s]\nlength:\t[%u characters]\n", key,
                      static_cast<unsigned>(length));
-        return 3;
+        return;
     }
-    XAJobAppendSetOperation(
-        job, XASetOperationCreateWithValue(CFGetAllocator(job), key, arguments[2]), option, key);
-    return 3;
+    XAJobAppendSetOperation(job,
+                            XASetOperationCreateWithValue(CFGetAllocator(job), key, arguments[2]),
+                            arguments[0], key);
 }
 
 typedef XASetOperationRef (*XASetOperationPathCreator)(CFAllocatorRef allocator, const char *key,
                                                        CFStringRef path);
 
-// The shared shape of "--set-data" and "--copy": key and path, the path resolved as file
+// The shared shape of the set-data and copy options: key and path, the path resolved as file
 // arguments are, the operation made by creator when the path yields a value.
-static int XAJobParsePathOption(XAJobRef job, int count, const char *const arguments[],
-                                XASetOperationPathCreator creator) {
-    if (count < 3) {
-        return -1;
-    }
+static void XAJobAddPathOperation(XAJobRef job, const char *const arguments[],
+                                  XASetOperationPathCreator creator) {
     const char *key = arguments[1];
     const char *argument = arguments[2];
     errno = 0;
@@ -189,27 +179,18 @@ static int XAJobParsePathOption(XAJobRef job, int count, const char *const argum
                           : errno != 0        ? std::strerror(errno)
                                               : "path is not valid UTF-8";
         XASetOperationReportNoValue(argument, key, why);
-        return 3;
+        return;
     }
     XASetOperationRef operation = creator(CFGetAllocator(job), key, path.get());
     if (operation != nullptr) {
         XAJobAppendSetOperation(job, operation, arguments[0], key);
     }
-    return 3;
 }
 
-int XAJobParseSetDataOption(XAJobRef job, int count, const char *const arguments[]) {
-    const char *option = arguments[0];
-    if (std::strcmp(option, "--set-data") != 0 && std::strcmp(option, "-sd") != 0) {
-        return 0;
-    }
-    return XAJobParsePathOption(job, count, arguments, XASetOperationCreateWithContentsOfPath);
+void XAJobAddSetDataOperation(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
+    XAJobAddPathOperation(job, arguments, XASetOperationCreateWithContentsOfPath);
 }
 
-int XAJobParseCopyOption(XAJobRef job, int count, const char *const arguments[]) {
-    const char *option = arguments[0];
-    if (std::strcmp(option, "--copy") != 0 && std::strcmp(option, "-c") != 0) {
-        return 0;
-    }
-    return XAJobParsePathOption(job, count, arguments, XASetOperationCreateWithCopyFromPath);
+void XAJobAddCopyOperation(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
+    XAJobAddPathOperation(job, arguments, XASetOperationCreateWithCopyFromPath);
 }

@@ -9,12 +9,12 @@ typedef const struct XASetOperationObject *XASetOperationRef;
 
 XA_DECLARE_CLASS(XASetOperation)
 
-// "--set", "-s" key value. Parser contract of the job.
-int XAJobParseSetOption(XAJobRef job, int count, const char *const arguments[]);
-// "--set-data", "-sd" key path. Parser contract of the job.
-int XAJobParseSetDataOption(XAJobRef job, int count, const char *const arguments[]);
-// "--copy", "-c" key path. Parser contract of the job.
-int XAJobParseCopyOption(XAJobRef job, int count, const char *const arguments[]);
+// The creators of the set, set-data and copy options (see operations/XAOptionTable.h): one set
+// operation for the key arguments[1] appended to the job, its value the text arguments[2], the
+// contents of the file at the path arguments[2], or the same attribute of that file.
+void XAJobAddSetOperation(XAJobRef job, const char *const arguments[], int32_t layout);
+void XAJobAddSetDataOperation(XAJobRef job, const char *const arguments[], int32_t layout);
+void XAJobAddCopyOperation(XAJobRef job, const char *const arguments[], int32_t layout);
 
 XASetOperationRef XASetOperationCreateWithValue(CFAllocatorRef allocator, const char *key,
                                                 const char *value);

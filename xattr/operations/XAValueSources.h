@@ -5,7 +5,7 @@
 #include "runtime/CFData.h"
 #include "runtime/CFString.h"
 
-// The largest value file that "--set-data" takes, in bytes.
+// The largest value file that the set-data option takes, in bytes.
 constexpr CFIndex XA_VALUE_FILE_MAX = 4096;
 
 // Opens the file at path read-only, never blocking and never taking a controlling terminal: a
