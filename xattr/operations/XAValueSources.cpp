@@ -121,7 +121,7 @@ static CFDataRef XACreateDataWithContentsOfDescriptor(int descriptor, const char
 }
 
 CFDataRef XACreateDataWithContentsOfPath(CFStringRef path, const char **why) {
-    XAMallocBuffer bytes(XACopyUTF8String(path));
+    XAMallocHolder bytes(XACopyUTF8String(path));
     if (!bytes) {
         XASetWhy(why, "out of memory");
         return nullptr;
