@@ -1,6 +1,8 @@
 #include "IdbitsFiles.h"
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -61,4 +63,62 @@ char *IdbitsTrimValue(char *text, size_t length) {
 const char *IdbitsBaseName(const char *path) {
     const char *slash = strrchr(path, '/');
     return slash != nullptr ? slash + 1 : path;
+}
+
+bool IdbitsPathExists(const char *folder, const char *name) {
+    char path[PATH_MAX];
+    return IdbitsJoinPath(path, sizeof path, folder, name) && access(path, F_OK) == 0;
+}
+
+namespace {
+
+int visibleEntry(const dirent *entry) {
+    return entry->d_name[0] != '.';
+}
+
+int byName(const dirent **a, const dirent **b) {
+    return strcmp((*a)->d_name, (*b)->d_name);
+}
+
+} // namespace
+
+int IdbitsListFolder(const char *path, dirent ***entries) {
+    *entries = nullptr;
+    int count = scandir(path, entries, visibleEntry, byName);
+    if (count < 0) {
+        *entries = nullptr;
+        return 0;
+    }
+    return count;
+}
+
+void IdbitsFreeFolderList(dirent **entries, int count) {
+    for (int i = 0; i < count; ++i) {
+        free(entries[i]);
+    }
+    free(entries);
+}
+
+bool IdbitsFolderHasEntries(const char *folder, const char *name) {
+    char path[PATH_MAX];
+    if (!IdbitsJoinPath(path, sizeof path, folder, name)) {
+        return false;
+    }
+    dirent **entries = nullptr;
+    int count = IdbitsListFolder(path, &entries);
+    IdbitsFreeFolderList(entries, count);
+    return count > 0;
+}
+
+const char *IdbitsReadValue(const char *folder, const char *name, char *buffer, size_t size) {
+    char path[PATH_MAX];
+    if (!IdbitsJoinPath(path, sizeof path, folder, name)) {
+        return nullptr;
+    }
+    ssize_t length = IdbitsReadFile(path, buffer, size);
+    if (length < 0) {
+        return nullptr;
+    }
+    const char *value = IdbitsTrimValue(buffer, static_cast<size_t>(length));
+    return *value != '\0' ? value : nullptr;
 }

@@ -17,8 +17,10 @@
 //           <partition or holder>:
 //             BSD Name: <partition or holder>
 //
-// Disks are listed by name; stacked devices (those with slaves, such as dm-0 or md0) appear
-// only as volumes of the disks below them. Model, Serial Number and Volumes are left out when
-// there is nothing to say. The serial is the first non-empty of serial, device/serial and the
-// text of device/vpd_pg80, trimmed.
-void IdbitsWriteSysfsReport(const char *rootFolder, FILE *out);
+// firstDisk, when it is not null and sys/block has it, comes first, the others follow by name.
+// Since the search takes the first name that begins with the device's, the disk of the root
+// device comes first so that no other disk's volume (md127 for md1, dm-10 for dm-1) is found
+// in its place. Stacked devices (those with slaves, such as dm-0 or md0) appear only as
+// volumes of the disks below them. Model, Serial Number and Volumes are left out when there
+// is nothing to say; the serial is that of IdbitsReadDiskSerial.
+void IdbitsWriteSysfsReport(const char *rootFolder, const char *firstDisk, FILE *out);

@@ -1,17 +1,18 @@
-// Live mode on Linux: the root device and the report, from a fake /proc and /sys in a fresh
-// folder, and once from the real system.
+// Live mode on Linux: the root device, its disk and the report, on a fake machine's /proc and
+// /sys in the kernel's layout with the facts of "/" given; and once on the real system.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <vector>
 
+#include "FakeMachine.h"
 #include "IdbitsMain.h"
-#include "IdbitsSource.h"
 #include "IdbitsSysfsReport.h"
 #include "IdbitsTestSupport.h"
 
@@ -19,113 +20,165 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A machine with five disks:
-// - vda, a virtio disk used whole, with a serial file and no model;
-// - sda, a SCSI disk whose serial is only in its unit serial page, with two partitions and an
-//   LVM volume (dm-0) on the second;
-// - nvme0n1, whose serial and model are on its controller (device/), with two partitions;
-// - sdb, with an empty serial file and nothing else, and one partition;
-// - sdc, whose partition holds a RAID array that is partitioned in turn.
-void makeFakeSystem(const TemporaryFolder &root) {
-    root.write("sys/block/vda/serial", "78663418651947\n");
+using enum FakeKind;
 
-    root.write("sys/block/sda/device/model", "WDC WD10EZEX    \n");
-    root.write("sys/block/sda/device/vpd_pg80", std::string("\0\x80\0\x0a  WD-123  ", 14) + "junk");
-    root.write("sys/block/sda/sda1/partition", "1\n");
-    root.write("sys/block/sda/sda2/partition", "2\n");
-    root.makeFolder("sys/block/sda/sda2/holders");
-    root.link("sys/block/sda/sda2/holders/dm-0", "../../../dm-0");
-    root.makeFolder("sys/block/dm-0/holders");
-    root.link("sys/block/dm-0/slaves/sda2", "../../sda/sda2");
+// One server holding most kinds of disk:
+// - nvme0n1, whose padded serial and model are on its controller;
+// - sda to sdd, SATA disks whose serial is only in the unit serial page; an LVM volume (dm-0)
+//   on sda2; md127 on sda3 and sdb1 beside md1 on sdc1 and sdd1; md0 on sdb2 and sdd2,
+//   partitioned, with dm-10 on its partition beside dm-1 on sdc2;
+// - sde and sdf, USB sticks below a root hub (whose serial is its controller's address), sde
+//   with a serial of its own and sdf without;
+// - vda, a virtio disk with an empty serial, and vdb, one with a serial;
+// - loop0, and dm-2 on it.
+const FakeDevice kServer[] = {
+    {Disk, "nvme0n1", "259:0", "pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0/nvme0n1"},
+    {Partition, "nvme0n1p1", "259:1", "nvme0n1"},
+    {Partition, "nvme0n1p2", "259:2", "nvme0n1"},
+    {Disk, "sda", "8:0", "pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block/sda"},
+    {Partition, "sda1", "8:1", "sda"},
+    {Partition, "sda2", "8:2", "sda"},
+    {Partition, "sda3", "8:3", "sda"},
+    {Disk, "sdb", "8:16", "pci0000:00/0000:00:17.0/ata2/host1/target1:0:0/1:0:0:0/block/sdb"},
+    {Partition, "sdb1", "8:17", "sdb"},
+    {Partition, "sdb2", "8:18", "sdb"},
+    {Disk, "sdc", "8:32", "pci0000:00/0000:00:17.0/ata3/host2/target2:0:0/2:0:0:0/block/sdc"},
+    {Partition, "sdc1", "8:33", "sdc"},
+    {Partition, "sdc2", "8:34", "sdc"},
+    {Disk, "sdd", "8:48", "pci0000:00/0000:00:17.0/ata4/host3/target3:0:0/3:0:0:0/block/sdd"},
+    {Partition, "sdd1", "8:49", "sdd"},
+    {Partition, "sdd2", "8:50", "sdd"},
+    {Disk, "sde", "8:64",
+     "pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/host6/target6:0:0/6:0:0:0/block/sde"},
+    {Partition, "sde1", "8:65", "sde"},
+    {Disk, "sdf", "8:80",
+     "pci0000:00/0000:00:14.0/usb1/1-3/1-3:1.0/host7/target7:0:0/7:0:0:0/block/sdf"},
+    {Partition, "sdf1", "8:81", "sdf"},
+    {Disk, "vda", "254:0", "pci0000:00/0000:00:02.0/virtio1/block/vda"},
+    {Disk, "vdb", "254:16", "pci0000:00/0000:00:03.0/virtio2/block/vdb"},
+    {Virtual, "loop0", "7:0", ""},
+    {Virtual, "dm-0", "253:0", "sda2"},
+    {Virtual, "md127", "9:127", "sda3 sdb1"},
+    {Virtual, "md1", "9:1", "sdc1 sdd1"},
+    {Virtual, "md0", "9:0", "sdb2 sdd2"},
+    {Partition, "md0p1", "259:5", "md0"},
+    {Virtual, "dm-10", "253:10", "md0p1"},
+    {Virtual, "dm-1", "253:1", "sdc2"},
+    {Virtual, "dm-2", "253:2", "loop0"},
+};
 
-    // Real sysfs lists disks as links into /sys/devices.
-    root.write("sys/devices/pci0000:00/nvme/nvme0/serial", "S4EWNX0N123456 \n");
-    root.write("sys/devices/pci0000:00/nvme/nvme0/model", "Samsung SSD 970\n");
-    root.write("sys/devices/pci0000:00/nvme/nvme0/nvme0n1/nvme0n1p1/partition", "1\n");
-    root.write("sys/devices/pci0000:00/nvme/nvme0/nvme0n1/nvme0n1p2/partition", "2\n");
-    root.link("sys/devices/pci0000:00/nvme/nvme0/nvme0n1/device", "..");
-    root.link("sys/block/nvme0n1", "../devices/pci0000:00/nvme/nvme0/nvme0n1");
-
-    root.write("sys/block/sdb/serial", "\n");
-    root.write("sys/block/sdb/sdb1/partition", "1\n");
-
-    // A RAID array (md0) on sdc1, itself partitioned: its partitions are sdc's volumes too.
-    root.write("sys/block/sdc/serial", "RAID-1\n");
-    root.write("sys/block/sdc/sdc1/partition", "1\n");
-    root.makeFolder("sys/block/sdc/sdc1/holders");
-    root.link("sys/block/sdc/sdc1/holders/md0", "../../../md0");
-    root.link("sys/block/md0/slaves/sdc1", "../../sdc/sdc1");
-    root.write("sys/block/md0/md0p1/partition", "1\n");
-
-    // Only the names at the ends of these links matter.
-    root.link("sys/dev/block/254:0", "../../devices/pci0000:00/virtio1/block/vda");
-    root.link("sys/dev/block/8:2", "../../devices/pci0000:00/ata1/block/sda/sda2");
-    root.link("sys/dev/block/259:2", "../../devices/pci0000:00/nvme/nvme0/nvme0n1/nvme0n1p2");
-    root.link("sys/dev/block/8:17", "../../devices/pci0000:00/ata2/block/sdb/sdb1");
-    root.link("sys/dev/block/253:0", "../../devices/virtual/block/dm-0");
-    root.link("sys/dev/block/259:5", "../../devices/virtual/block/md0/md0p1");
-    root.write("dev/sda2", "not a device node\n");
+std::string unitSerialPage(const std::string &text) {
+    return std::string("\0\x80\0", 3) + static_cast<char>(text.size()) + text;
 }
 
-TEST(SysfsReport, DisksInTheSystemProfilerShape) {
-    TemporaryFolder root;
-    makeFakeSystem(root);
+const FakeFile kServerFiles[] = {
+    {"block/nvme0n1/device/serial", "S4EWNX0N123456      \n"},
+    {"block/nvme0n1/device/model", "Samsung SSD 970 EVO Plus 1TB            \n"},
+    {"block/sda/device/model", "WDC WD10EZEX-08W\n"},
+    {"block/sda/device/vpd_pg80", unitSerialPage("     WD-WCC4E1234567")},
+    {"block/sdb/device/vpd_pg80", unitSerialPage("SERIAL-B")},
+    {"block/sdc/device/vpd_pg80", unitSerialPage("SERIAL-C")},
+    {"block/sdd/device/vpd_pg80", unitSerialPage("SERIAL-D")},
+    {"devices/pci0000:00/0000:00:14.0/usb1/idVendor", "1d6b\n"},
+    {"devices/pci0000:00/0000:00:14.0/usb1/serial", "0000:00:14.0\n"},
+    {"devices/pci0000:00/0000:00:14.0/usb1/1-2/idVendor", "0781\n"},
+    {"devices/pci0000:00/0000:00:14.0/usb1/1-2/serial", "4C530001234567890123\n"},
+    {"devices/pci0000:00/0000:00:14.0/usb1/1-3/idVendor", "090c\n"},
+    {"block/sde/device/model", "Cruzer Blade    \n"},
+    {"block/vda/serial", ""},
+    {"block/vdb/serial", "vdb-serial-01"},
+};
+
+void buildServer(FakeMachine &machine) {
+    machine.add(kServer, std::size(kServer));
+    machine.write(kServerFiles, std::size(kServerFiles));
+}
+
+std::string reportOf(const FakeMachine &machine, const char *firstDisk) {
     char *text = nullptr;
     size_t length = 0;
     FILE *out = open_memstream(&text, &length);
-    IdbitsWriteSysfsReport(root.path().c_str(), out);
+    IdbitsWriteSysfsReport(machine.path().c_str(), firstDisk, out);
     fclose(out);
     std::string report(text, length);
     free(text);
-    // dm-0 is stacked on sda2, so it shows as a volume of sda and not as a disk of its own.
-    EXPECT_EQ(report, "Storage:\n\n"
-                      "    nvme0n1:\n\n"
-                      "      Model: Samsung SSD 970\n"
-                      "      Serial Number: S4EWNX0N123456\n"
-                      "      BSD Name: nvme0n1\n"
-                      "      Volumes:\n"
-                      "        nvme0n1p1:\n          BSD Name: nvme0n1p1\n"
-                      "        nvme0n1p2:\n          BSD Name: nvme0n1p2\n\n"
-                      "    sda:\n\n"
-                      "      Model: WDC WD10EZEX\n"
-                      "      Serial Number: WD-123\n"
-                      "      BSD Name: sda\n"
-                      "      Volumes:\n"
-                      "        sda1:\n          BSD Name: sda1\n"
-                      "        sda2:\n          BSD Name: sda2\n"
-                      "        dm-0:\n          BSD Name: dm-0\n\n"
-                      "    sdb:\n\n"
-                      "      BSD Name: sdb\n"
-                      "      Volumes:\n"
-                      "        sdb1:\n          BSD Name: sdb1\n\n"
-                      "    sdc:\n\n"
-                      "      Serial Number: RAID-1\n"
-                      "      BSD Name: sdc\n"
-                      "      Volumes:\n"
-                      "        sdc1:\n          BSD Name: sdc1\n"
-                      "        md0:\n          BSD Name: md0\n"
-                      "        md0p1:\n          BSD Name: md0p1\n\n"
-                      "    vda:\n\n"
-                      "      Serial Number: 78663418651947\n"
-                      "      BSD Name: vda\n\n");
+    return report;
+}
+
+std::string volumes(std::initializer_list<const char *> names) {
+    std::string text = "      Volumes:\n";
+    for (const char *name : names) {
+        text += std::string("        ") + name + ":\n          BSD Name: " + name + "\n";
+    }
+    return text;
+}
+
+TEST(SysfsReport, DisksInTheSystemProfilerShape) {
+    FakeMachine machine;
+    buildServer(machine);
+    // Stacked devices show as volumes of every disk below them, and not as disks; loop0 is
+    // listed (it has no serial), dm-2 on it as its volume.
+    EXPECT_EQ(reportOf(machine, nullptr),
+              "Storage:\n\n"
+              "    loop0:\n\n      BSD Name: loop0\n" +
+                  volumes({"dm-2"}) +
+                  "\n    nvme0n1:\n\n      Model: Samsung SSD 970 EVO Plus 1TB\n"
+                  "      Serial Number: S4EWNX0N123456\n      BSD Name: nvme0n1\n" +
+                  volumes({"nvme0n1p1", "nvme0n1p2"}) +
+                  "\n    sda:\n\n      Model: WDC WD10EZEX-08W\n"
+                  "      Serial Number: WD-WCC4E1234567\n      BSD Name: sda\n" +
+                  volumes({"sda1", "sda2", "dm-0", "sda3", "md127"}) +
+                  "\n    sdb:\n\n      Serial Number: SERIAL-B\n      BSD Name: sdb\n" +
+                  volumes({"sdb1", "md127", "sdb2", "md0", "md0p1", "dm-10"}) +
+                  "\n    sdc:\n\n      Serial Number: SERIAL-C\n      BSD Name: sdc\n" +
+                  volumes({"sdc1", "md1", "sdc2", "dm-1"}) +
+                  "\n    sdd:\n\n      Serial Number: SERIAL-D\n      BSD Name: sdd\n" +
+                  volumes({"sdd1", "md1", "sdd2", "md0", "md0p1", "dm-10"}) +
+                  "\n    sde:\n\n      Model: Cruzer Blade\n"
+                  "      Serial Number: 4C530001234567890123\n      BSD Name: sde\n" +
+                  volumes({"sde1"}) + "\n    sdf:\n\n      BSD Name: sdf\n" + volumes({"sdf1"}) +
+                  "\n    vda:\n\n      BSD Name: vda\n\n"
+                  "    vdb:\n\n      Serial Number: vdb-serial-01\n      BSD Name: vdb\n\n");
+}
+
+TEST(SysfsReport, TheRootDiskComesFirst) {
+    FakeMachine machine;
+    buildServer(machine);
+    std::string byName = reportOf(machine, nullptr);
+    std::string sdcFirst = reportOf(machine, "sdc");
+    std::string sdc = "    sdc:\n\n      Serial Number: SERIAL-C\n      BSD Name: sdc\n" +
+                      volumes({"sdc1", "md1", "sdc2", "dm-1"}) + "\n";
+    EXPECT_EQ(sdcFirst.substr(0, 9 + sdc.size()), "Storage:\n\n" + sdc.substr(0, sdc.size() - 1));
+    // The same disks otherwise, each once: sdc moved to the front.
+    std::string rest = byName;
+    rest.erase(rest.find(sdc), sdc.size());
+    EXPECT_EQ(sdcFirst, "Storage:\n\n" + sdc + rest.substr(10));
+    // A name that sys/block lacks, or that is stacked, changes nothing.
+    EXPECT_EQ(reportOf(machine, "sdz"), byName);
+    EXPECT_EQ(reportOf(machine, "md1"), byName);
+    EXPECT_EQ(reportOf(machine, "../block/sdc"), byName);
 }
 
 TEST(SysfsReport, NoBlockFolderGivesOnlyTheSection) {
-    TemporaryFolder root;
-    char *text = nullptr;
-    size_t length = 0;
-    FILE *out = open_memstream(&text, &length);
-    IdbitsWriteSysfsReport(root.path().c_str(), out);
-    fclose(out);
-    EXPECT_EQ(std::string(text, length), "Storage:\n\n");
-    free(text);
+    FakeMachine machine;
+    EXPECT_EQ(reportOf(machine, "sda"), "Storage:\n\n");
 }
+
+// --- Live mode ---------------------------------------------------------------------------
+
+enum class Missing { Nothing, MountTable, Sys };
 
 struct LiveRow {
     const char *name;
-    const char *mountinfo;
-    const char *device; // the root device's name, null for none
-    const char *serial; // the first output line's serial, "(null)" for none
+    IdbitsRootFacts root;  // the facts of "/"
+    std::string mountinfo; // /proc/self/mountinfo
+    // Nodes and links below /dev: "path=major:minor" makes a block device node, "path>target"
+    // a link, "path" a plain file.
+    std::vector<const char *> dev;
+    const char *device; // the name searched for, null when there is no disk
+    const char *serial; // the first line's serial, "(null)" for none
+    const char *err;    // standard error of live mode
+    Missing missing = Missing::Nothing;
 };
 
 // Rows print as their name in test names and failure messages.
@@ -133,70 +186,289 @@ void PrintTo(const LiveRow &row, std::ostream *os) {
     *os << row.name;
 }
 
+IdbitsRootFacts on(unsigned major, unsigned minor) {
+    return IdbitsRootFacts{0, major, minor, true, 28};
+}
+
+IdbitsRootFacts onMount(unsigned major, unsigned minor, uint64_t mountId) {
+    return IdbitsRootFacts{0, major, minor, true, mountId};
+}
+
+const std::string kExt4OnSda1 = "28 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n";
+const std::string kBtrfsSubvolume =
+    "30 1 0:36 /@ / rw,relatime shared:1 - btrfs /dev/nvme0n1p2 rw,ssd,subvol=/@\n";
+const std::string kOverlayOverIt =
+    "40 30 0:52 / / rw - overlay overlay rw,lowerdir=/a,upperdir=/b\n";
+const char kNvmeSerial[] = "S4EWNX0N123456";
+const char kSdaSerial[] = "WD-WCC4E1234567";
+
 const LiveRow kLiveRows[] = {
-    {"WholeDisk", "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n", "vda", "78663418651947"},
-    {"Partition", "28 1 8:2 / / rw - ext4 /dev/sda2 rw\n", "sda2", "WD-123"},
-    {"NvmePartition", "28 1 259:2 / / rw - xfs /dev/nvme0n1p2 rw\n", "nvme0n1p2", "S4EWNX0N123456"},
-    {"DiskWithoutSerial", "28 1 8:17 / / rw - ext4 /dev/sdb1 rw\n", "sdb1", "(null)"},
-    {"LogicalVolumeOnPartition", "28 1 253:0 / / rw - ext4 /dev/mapper/vg-root rw\n", "dm-0",
-     "WD-123"},
-    {"PartitionOfRaidArray", "28 1 259:5 / / rw - ext4 /dev/md0p1 rw\n", "md0p1", "RAID-1"},
-    // Mounts stacked on "/": the last one is in effect. A mount whose root field is "/" but
-    // whose mount point is elsewhere does not count.
-    {"LastRootMountWins",
-     "20 1 8:17 / / rw - ext4 /dev/sdb1 rw\n28 20 254:0 / / rw - ext4 /dev/vda rw\n"
-     "30 28 8:2 / /boot rw - ext4 /dev/sda2 rw\n",
-     "vda", "78663418651947"},
-    {"OptionalFields", "28 1 259:2 / / rw,relatime shared:1 master:2 - ext4 /dev/x rw\n",
-     "nvme0n1p2", "S4EWNX0N123456"},
-    // No block device under the root: a container's overlay, a btrfs subvolume whose source
-    // is no device node here.
-    {"OverlayRoot", "100 90 0:50 / / rw - overlay overlay rw,lowerdir=/a\n", nullptr, "(null)"},
-    {"SourceNotBlockDevice", "28 1 0:31 / / rw - btrfs /dev/sda2 rw\n", nullptr, "(null)"},
-    {"NoRootMount", "22 28 0:21 / /proc rw - proc proc rw\n", nullptr, "(null)"},
-    {"DamagedLine", "28 1 254:0\n", nullptr, "(null)"},
+    // --- Serial sources
+    {"NvmePaddedSerial", on(259, 2), kExt4OnSda1, {}, "nvme0n1p2", kNvmeSerial, ""},
+    {"SataSerialOnlyInUnitSerialPage", on(8, 1), kExt4OnSda1, {}, "sda1", kSdaSerial, ""},
+    {"VirtioSerial", on(254, 16), kExt4OnSda1, {}, "vdb", "vdb-serial-01", ""},
+    {"VirtioEmptySerial",
+     on(254, 0),
+     kExt4OnSda1,
+     {},
+     "vda",
+     "(null)",
+     "idbits: / is on vda (254:0), a disk with no serial number\n"},
+    {"UsbStickWithSerial", on(8, 65), kExt4OnSda1, {}, "sde1", "4C530001234567890123", ""},
+    // The root hub above it has a serial, which is its controller's and not the stick's.
+    {"UsbStickWithoutSerial",
+     on(8, 81),
+     kExt4OnSda1,
+     {},
+     "sdf1",
+     "(null)",
+     "idbits: / is on sdf1 (8:81), on the disk sdf, which has no serial number\n"},
+    // --- Stacked devices: their disk's serial, the first disk by name, never another's
+    {"LvmOnPartition", on(253, 0), kExt4OnSda1, {}, "dm-0", kSdaSerial, ""},
+    {"RaidPartition", on(259, 5), kExt4OnSda1, {}, "md0p1", "SERIAL-B", ""},
+    {"Md1BesideMd127", on(9, 1), kExt4OnSda1, {}, "md1", "SERIAL-C", ""},
+    {"Md127", on(9, 127), kExt4OnSda1, {}, "md127", kSdaSerial, ""},
+    {"Dm1BesideDm10", on(253, 1), kExt4OnSda1, {}, "dm-1", "SERIAL-C", ""},
+    {"Dm10OnRaidPartition", on(253, 10), kExt4OnSda1, {}, "dm-10", "SERIAL-B", ""},
+    {"LoopDevice",
+     on(7, 0),
+     kExt4OnSda1,
+     {},
+     nullptr,
+     "(null)",
+     "idbits: / is on loop0 (7:0), which is not a disk\n"},
+    {"StackedOnLoopDevice",
+     on(253, 2),
+     kExt4OnSda1,
+     {},
+     nullptr,
+     "(null)",
+     "idbits: / is on dm-2 (253:2), which is on no disk\n"},
+    // --- Which mount is "/"
+    // A chroot whose folder is no mount point: the table has no line for "/".
+    {"ChrootWithoutRootLine",
+     on(254, 16),
+     "22 28 0:21 / /proc rw - proc proc rw\n",
+     {},
+     "vdb",
+     "vdb-serial-01",
+     ""},
+    // A file system mounted over "/" after the process's root was fixed.
+    {"MountedOverRoot",
+     on(254, 16),
+     "28 1 254:16 / / rw - ext4 /dev/vdb rw\n40 28 8:1 / / rw - ext4 /dev/sda1 rw\n",
+     {},
+     "vdb",
+     "vdb-serial-01",
+     ""},
+    // btrfs: the sub-volume's device number is neither in /sys nor the table's; the mount id
+    // finds its line, and the source its device.
+    {"BtrfsSubvolume",
+     onMount(0, 45, 30),
+     kBtrfsSubvolume,
+     {"nvme0n1p2=259:2"},
+     "nvme0n1p2",
+     kNvmeSerial,
+     ""},
+    {"RootListedTwiceLowerFirst",
+     onMount(0, 45, 30),
+     kBtrfsSubvolume + kOverlayOverIt,
+     {"nvme0n1p2=259:2"},
+     "nvme0n1p2",
+     kNvmeSerial,
+     ""},
+    {"RootListedTwiceLowerLast",
+     onMount(0, 45, 30),
+     kOverlayOverIt + kBtrfsSubvolume,
+     {"nvme0n1p2=259:2"},
+     "nvme0n1p2",
+     kNvmeSerial,
+     ""},
+    {"RootListedTwiceUpper",
+     onMount(0, 52, 40),
+     kBtrfsSubvolume + kOverlayOverIt,
+     {"nvme0n1p2=259:2"},
+     nullptr,
+     "(null)",
+     "idbits: / is on overlay (0:52), which is not a disk\n"},
+    // A source that is a link to the node, with an escaped blank in its name.
+    {"SourceIsLinkToNode",
+     onMount(0, 46, 31),
+     "31 1 0:46 / / rw - btrfs /dev/disk/by-label/root\\040fs rw\n",
+     {"dm-0=253:0", "disk/by-label/root fs>../../dm-0"},
+     "dm-0",
+     kSdaSerial,
+     ""},
+    // A kernel without mount ids: the last "/" line with the device number of "/".
+    {"WithoutMountId",
+     IdbitsRootFacts{0, 0, 36, false, 0},
+     "25 1 0:36 / / rw - btrfs /dev/sda1 rw\n30 25 0:36 / / rw - btrfs /dev/nvme0n1p2 rw\n",
+     {"nvme0n1p2=259:2", "sda1=8:1"},
+     "nvme0n1p2",
+     kNvmeSerial,
+     ""},
+    // --- No disk
+    {"ContainerOverlay",
+     onMount(0, 52, 100),
+     "100 90 0:52 / / rw,relatime - overlay overlay rw,lowerdir=/l,upperdir=/u,workdir=/w\n",
+     {},
+     nullptr,
+     "(null)",
+     "idbits: / is on overlay (0:52), which is not a disk\n"},
+    {"NetworkRoot",
+     onMount(0, 53, 29),
+     "29 1 0:53 / / rw - nfs4 server:/export rw\n",
+     {},
+     nullptr,
+     "(null)",
+     "idbits: / is on nfs4 (0:53), which is not a disk\n"},
+    {"ChrootOnBtrfsWithoutRootLine",
+     onMount(0, 45, 77),
+     kExt4OnSda1,
+     {},
+     nullptr,
+     "(null)",
+     "idbits: / is on 0:45, which is not a disk, and /proc/self/mountinfo does not list its "
+     "mount\n"},
+    {"NoMountTable",
+     onMount(0, 45, 30),
+     "",
+     {},
+     nullptr,
+     "(null)",
+     "idbits: / is on 0:45, which is not a disk, and /proc/self/mountinfo cannot be read: No "
+     "such file or directory\n",
+     Missing::MountTable},
+    {"SourceNotBlockDevice",
+     onMount(0, 45, 30),
+     kBtrfsSubvolume,
+     {"nvme0n1p2"},
+     nullptr,
+     "(null)",
+     "idbits: / is on btrfs (0:45) from /dev/nvme0n1p2, which is not a block device\n"},
+    {"SourceUnknownToSys",
+     onMount(0, 45, 30),
+     kBtrfsSubvolume,
+     {"nvme0n1p2=259:99"},
+     nullptr,
+     "(null)",
+     "idbits: / is on btrfs (0:45) from /dev/nvme0n1p2 (259:99), which /sys/dev/block does not "
+     "list\n"},
+    {"NoSys",
+     on(254, 0),
+     "28 1 254:0 / / rw - ext4 /dev/vda rw\n",
+     {},
+     nullptr,
+     "(null)",
+     "idbits: / is on 254:0, but /sys/dev/block cannot be read: No such file or directory\n",
+     Missing::Sys},
+    {"RootCannotBeExamined",
+     IdbitsRootFacts{EACCES, 0, 0, false, 0},
+     kExt4OnSda1,
+     {},
+     nullptr,
+     "(null)",
+     "idbits: /: Permission denied\n"},
 };
 
-class LiveMode : public testing::TestWithParam<LiveRow> {};
+// The ten lines for a serial, as report mode prints them.
+std::string answerFor(const FakeMachine &machine, const std::string &serial);
 
-TEST_P(LiveMode, FindsRootDiskSerial) {
-    TemporaryFolder root;
-    makeFakeSystem(root);
-    root.write("proc/self/mountinfo", GetParam().mountinfo);
+struct LiveRun {
+    int status;
+    std::string out;
+    std::string err;
+};
 
-    char *device = IdbitsCopyRootDeviceName(root.path().c_str());
-    EXPECT_STREQ(device, GetParam().device);
-    free(device);
-
-    char *text = nullptr;
-    size_t length = 0;
-    FILE *out = open_memstream(&text, &length);
+LiveRun runIdbits(std::vector<std::string> arguments, const IdbitsLiveSystem &live) {
+    arguments.insert(arguments.begin(), "idbits");
+    std::vector<char *> argv;
+    for (std::string &argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    char *outText = nullptr;
+    size_t outLength = 0;
     char *errText = nullptr;
     size_t errLength = 0;
+    FILE *out = open_memstream(&outText, &outLength);
     FILE *err = open_memstream(&errText, &errLength);
-    char program[] = "idbits";
-    char *argv[] = {program, nullptr};
-    int status = IdbitsMain(1, argv, root.path().c_str(), out, err);
+    int status = IdbitsMain(static_cast<int>(arguments.size()), argv.data(), live, out, err);
     fclose(out);
     fclose(err);
-    std::string output(text, length);
-    free(text);
+    LiveRun run{status, std::string(outText, outLength), std::string(errText, errLength)};
+    free(outText);
     free(errText);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(errLength, 0U);
-    EXPECT_EQ(output.substr(0, output.find('\n') + 1),
-              std::string("The Serial Number is ") + GetParam().serial + "\n");
-    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 10);
+    return run;
 }
 
-INSTANTIATE_TEST_SUITE_P(FakeSystems, LiveMode, testing::ValuesIn(kLiveRows),
+std::string answerFor(const FakeMachine &machine, const std::string &serial) {
+    std::string report = "S:\n  D:\n" +
+                         (serial == "(null)" ? "" : "    Serial Number: " + serial + "\n") +
+                         "    BSD Name: x\n";
+    std::string path = machine.folder().write("answer.txt", report);
+    return runIdbits({"x", path}, IdbitsLiveSystem{"/nonexistent", nullptr}).out;
+}
+
+class LiveMode : public testing::TestWithParam<LiveRow> {
+  protected:
+    void SetUp() override {
+        const LiveRow &row = GetParam();
+        if (row.missing != Missing::Sys) {
+            buildServer(machine_);
+        }
+        if (row.missing != Missing::MountTable) {
+            machine_.folder().write("proc/self/mountinfo", row.mountinfo);
+        }
+        for (std::string entry : row.dev) {
+            size_t equals = entry.find('=');
+            size_t arrow = entry.find('>');
+            if (equals != std::string::npos) {
+                if (!machine_.makeNode("dev/" + entry.substr(0, equals),
+                                       entry.substr(equals + 1))) {
+                    GTEST_SKIP() << "block device nodes cannot be made here (mknod needs root)";
+                }
+            } else if (arrow != std::string::npos) {
+                machine_.folder().link("dev/" + entry.substr(0, arrow), entry.substr(arrow + 1));
+            } else {
+                machine_.folder().write("dev/" + entry, "not a device node\n");
+            }
+        }
+    }
+
+    IdbitsLiveSystem live() const { return IdbitsLiveSystem{machine_.path().c_str(), &root_}; }
+
+    FakeMachine machine_;
+    IdbitsRootFacts root_ = GetParam().root;
+};
+
+TEST_P(LiveMode, FindsTheRootDisksSerialOrSaysWhy) {
+    LiveRun run = runIdbits({}, live());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, answerFor(machine_, GetParam().serial));
+    EXPECT_EQ(run.err, GetParam().err);
+}
+
+// The live report, saved, gives the same answer in report mode.
+TEST_P(LiveMode, ReportOptionRoundTrip) {
+    LiveRun report = runIdbits({"--report"}, live());
+    EXPECT_EQ(report.status, 0);
+    EXPECT_EQ(report.out.substr(0, 10), "Storage:\n\n");
+    const char *device = GetParam().device;
+    if (device == nullptr) {
+        EXPECT_EQ(report.err, GetParam().err);
+        return;
+    }
+    EXPECT_EQ(report.err, std::string("idbits: looking for ") + device + "\n");
+    std::string saved = machine_.folder().write("saved.txt", report.out);
+    LiveRun again = runIdbits({device, saved}, live());
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, runIdbits({}, live()).out);
+    EXPECT_EQ(again.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(FakeServer, LiveMode, testing::ValuesIn(kLiveRows),
                          [](const auto &info) { return std::string(info.param.name); });
-
-TEST(LiveModeSource, MissingMountinfoMeansNoDevice) {
-    TemporaryFolder root;
-    makeFakeSystem(root);
-    EXPECT_EQ(IdbitsCopyRootDeviceName(root.path().c_str()), nullptr);
-}
 
 // --- The real system ---------------------------------------------------------------------
 
@@ -221,6 +493,9 @@ TEST(RealLiveMode, PrintsTheSerialThatSysfsShows) {
     if (fs::exists(device / "slaves") && !fs::is_empty(device / "slaves")) {
         GTEST_SKIP() << "the root file system is on a stacked device (" << device.string() << ")";
     }
+    if (device.string().find("/devices/virtual/") != std::string::npos) {
+        GTEST_SKIP() << "the root file system is on a virtual device (" << device.string() << ")";
+    }
     fs::path disk = fs::exists(device / "partition") ? device.parent_path() : device;
     std::string serial;
     for (const char *name : {"serial", "device/serial"}) {
@@ -232,15 +507,37 @@ TEST(RealLiveMode, PrintsTheSerialThatSysfsShows) {
     if (serial.empty() && pg80.size() > 4) {
         serial = trimmed(pg80.substr(4, static_cast<unsigned char>(pg80[3])));
     }
+    if (serial.empty() && disk.string().find("/usb") != std::string::npos) {
+        GTEST_SKIP() << "the root disk is a USB device (" << disk.string() << ")";
+    }
 
     ProgramResult result = RunProgram(IDBITS_BIN, {});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
+    if (serial.empty()) {
+        EXPECT_EQ(result.err.rfind("idbits: / is on " + device.filename().string() + " (", 0), 0U)
+            << result.err;
+    } else {
+        EXPECT_EQ(result.err, "");
+    }
     std::string expected = serial.empty() ? "(null)" : serial;
     std::string form = (serial + std::string(14, '0')).substr(0, 14);
     EXPECT_EQ(result.out.substr(0, result.out.find("MyIDBits")),
               "The Serial Number is " + expected + "\nOur version is " + form + "\n")
         << "root device " << device.string();
+}
+
+// On whatever this machine's root is on: the saved live report gives live mode's answer.
+TEST(RealLiveMode, ReportOptionRoundTrip) {
+    ProgramResult report = RunProgram(IDBITS_BIN, {"--report"});
+    EXPECT_EQ(report.status, 0);
+    const std::string prefix = "idbits: looking for ";
+    if (report.err.rfind(prefix, 0) != 0) {
+        GTEST_SKIP() << "live mode finds no disk here: " << report.err;
+    }
+    std::string device = report.err.substr(prefix.size(), report.err.size() - prefix.size() - 1);
+    TemporaryFolder folder;
+    std::string saved = folder.write("saved.txt", report.out);
+    EXPECT_EQ(RunProgram(IDBITS_BIN, {device, saved}).out, RunProgram(IDBITS_BIN, {}).out);
 }
 
 } // namespace

@@ -1,9 +1,10 @@
-// The built program in report mode: saved reports in a fresh folder, the ten output lines,
-// standard error and the exit status, byte for byte.
+// The built program in report mode (saved reports in a fresh folder) and with its options: the
+// ten output lines, standard error and the exit status, byte for byte.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -148,6 +149,35 @@ TEST(ReportArguments, DashReadsStandardInput) {
     EXPECT_EQ(result.status, 0);
 }
 
+// --- Options of our own, alone on the command line -----------------------------------------
+
+TEST(ProgramOptions, HelpPrintsTheUsageOnStandardOutput) {
+    for (const char *option : {"--help", "-h"}) {
+        ProgramResult result = RunProgram(IDBITS_BIN, {option});
+        EXPECT_EQ(result.out, "usage: idbits [device report]\n") << option;
+        EXPECT_EQ(result.err, "") << option;
+        EXPECT_EQ(result.status, 0) << option;
+    }
+}
+
+// With a report after it, each is a device name to look for, as every first argument is.
+TEST(ProgramOptions, BeforeAReportTheyAreDeviceNames) {
+    TemporaryFolder folder;
+    std::string path = folder.write("report.txt", "SATA:\n  Disk:\n    Serial Number: S1\n"
+                                                  "    BSD Name: --report\n");
+    EXPECT_EQ(RunProgram(IDBITS_BIN, {"--report", path}).out, lines("S1", "S1000000000000"));
+    EXPECT_EQ(RunProgram(IDBITS_BIN, {"--help", path}).out, kNotFound);
+    EXPECT_EQ(RunProgram(IDBITS_BIN, {"-h", path, "--report"}).out, kNotFound);
+}
+
+TEST(ProgramOptions, ReportPrintsTheLiveReport) {
+    ProgramResult result = RunProgram(IDBITS_BIN, {"--report"});
+    EXPECT_EQ(result.out.substr(0, 10), "Storage:\n\n");
+    EXPECT_EQ(result.err.rfind("idbits: ", 0), 0U) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_EQ(result.status, 0);
+}
+
 struct FailureRow {
     const char *name;
     std::vector<std::string> arguments; // "@" stands for a fresh temporary folder
@@ -161,6 +191,7 @@ void PrintTo(const FailureRow &row, std::ostream *os) {
 
 const FailureRow kFailureRows[] = {
     {"OneArgument", {"disk0"}, "usage: idbits [device report]\n"},
+    {"OneOptionOfAnotherProgram", {"--version"}, "usage: idbits [device report]\n"},
     {"MissingReport",
      {"disk0", "@/missing.txt"},
      "idbits: @/missing.txt: No such file or directory\n"},
