@@ -1,4 +1,4 @@
-// Small allocation-free file helpers for reading /proc and /sys below a root folder.
+// Small file helpers for reading /proc and /sys below a root folder.
 #pragma once
 
 #include <cstddef>
