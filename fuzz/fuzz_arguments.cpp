@@ -3,6 +3,7 @@
 // is the working directory. Slashes are taken out of every argument and ".." is replaced, so no
 // argument can name anything outside the folder, and the run writes only there. The folder's
 // attributes are put back before every input.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -67,6 +68,22 @@ void ResetAttributes() {
 
 std::string gFolder;
 
+// A value file that is a FIFO is read to its end, and waits for a writer as any reader would.
+// The harness holds the FIFO open for writing and fills it before every input with more bytes
+// than all the --set-data options of one input can read (at most 4097 each), so no read ever
+// waits: each one finds the file too large.
+constexpr size_t kFifoFill = (kMostArguments / 3 + 1) * 4097;
+int gFifo = -1;
+
+void FillFifo() {
+    static char drain[1 << 16];
+    while (read(gFifo, drain, sizeof drain) > 0) {
+    }
+    static const std::string fill(kFifoFill, 'p');
+    Require(write(gFifo, fill.data(), fill.size()) == static_cast<ssize_t>(fill.size()),
+            "fill fifo");
+}
+
 // Leaves nothing behind when the fuzzer stops normally.
 void RemoveFolder() {
     for (const char *name : {"f", "g", "v", "p", "l", "loop"}) {
@@ -92,6 +109,8 @@ void MakeFolder() {
     Require(fclose(fopen("f", "w")) == 0 && fclose(fopen("g", "w")) == 0, "files");
     Require(mkdir("d", 0700) == 0, "mkdir");
     Require(mkfifo("p", 0600) == 0, "mkfifo");
+    gFifo = open("p", O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    Require(gFifo >= 0, "open fifo");
     Require(symlink("f", "l") == 0 && symlink("loop", "loop") == 0, "symlink");
 }
 
@@ -122,6 +141,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ResetAttributes();
+    FillFifo();
     std::vector<std::string> words{"xattr"};
     const auto *text = reinterpret_cast<const char *>(data);
     for (size_t start = 0; start <= size && words.size() <= kMostArguments;) {
