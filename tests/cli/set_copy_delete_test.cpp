@@ -91,6 +91,15 @@ const std::string kKey128(128, 'k');
 const std::string kKey129(129, 'k');
 const std::string kKeyTooLongMessage =
     "Error: Attribute Key Too Long!\ninvalid key:\t[" + kKey129 + "]\nlength:\t[129 characters]\n";
+std::string Repeated(const std::string &piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
+const std::string kKey64E = Repeated("\xc3\xa9", 64);
+const std::string kKey65E = Repeated("\xc3\xa9", 65);
 // No Linux filesystem takes a value above 64 KiB.
 const std::string kHugeValue(65537, 'x');
 std::string TooLargeForTheKernel(const std::string &file) {
@@ -136,6 +145,21 @@ const ChangeCase kSetCases[] = {
      "",
      "",
      {{"f", "user.n", "v"}}},
+    // A word that only begins like a namespace is not one: the namespace ends with its dot.
+    {"WordLikeUserNamespaceIsQualified",
+     {{"f", ""}},
+     {},
+     {"-s", "username", "v", "f"},
+     "",
+     "",
+     {{"f", "user.username", "v"}}},
+    {"WordLikeSystemNamespaceIsQualified",
+     {{"f", ""}},
+     {},
+     {"-s", "systemd", "v", "f"},
+     "",
+     "",
+     {{"f", "user.systemd", "v"}}},
     {"KeepsOtherAttributes",
      {{"f", ""}},
      {{"f", "user.o", "keep"}},
@@ -177,6 +201,21 @@ const ChangeCase kKeyLengthCases[] = {
      "Error: Attribute Key Too Long!\ninvalid key:\t[user." + std::string(124, 'k') +
          "]\nlength:\t[129 characters]\n",
      {}},
+    // The length is counted in bytes: 65 two-byte characters are 130 bytes.
+    {"MultibyteKeyCountedInBytes",
+     {{"f", ""}},
+     {},
+     {"-s", kKey65E, "v", "f"},
+     "",
+     "Error: Attribute Key Too Long!\ninvalid key:\t[" + kKey65E + "]\nlength:\t[130 characters]\n",
+     {}},
+    {"MultibyteKey128BytesPasses",
+     {{"f", ""}},
+     {},
+     {"-s", kKey64E, "v", "f"},
+     "",
+     "",
+     {{"f", "user." + kKey64E, "v"}}},
     {"SetDataHasNoCheck",
      {{"f", ""}, {"value", "v"}},
      {},

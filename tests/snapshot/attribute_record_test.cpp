@@ -76,6 +76,27 @@ TEST_F(Record, SettersHoldOneReferenceAndStoringTheSameObjectIsSafe) {
     EXPECT_EQ(CFGetRetainCount(data.get()), 1);
 }
 
+// Storing the object a field already holds, once the caller's own reference is gone: the field
+// holds the only reference, so the setter must retain before it releases.
+TEST_F(Record, StoringTheHeldObjectAfterTheCallerLetGoKeepsIt) {
+    XAAttributeSetName(record_.get(), Text("user.a").get());
+    XAAttributeSetValue(record_.get(), Text("v").get());
+    auto data = CFRef<CFDataRef>::adopt(
+        CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const uint8_t *>("d"), 1));
+    XAAttributeSetData(record_.get(), data.get());
+    data.reset();
+    ASSERT_EQ(CFGetRetainCount(XAAttributeGetName(record_.get())), 1);
+    ASSERT_EQ(CFGetRetainCount(XAAttributeGetData(record_.get())), 1);
+
+    XAAttributeSetName(record_.get(), XAAttributeGetName(record_.get()));
+    XAAttributeSetValue(record_.get(), XAAttributeGetValue(record_.get()));
+    XAAttributeSetData(record_.get(), XAAttributeGetData(record_.get()));
+    EXPECT_EQ(CFGetRetainCount(XAAttributeGetName(record_.get())), 1);
+    EXPECT_EQ(Utf8(XAAttributeGetName(record_.get())), "user.a");
+    EXPECT_EQ(Utf8(XAAttributeGetValue(record_.get())), "v");
+    EXPECT_EQ(Bytes(XAAttributeGetData(record_.get())), "d");
+}
+
 TEST_F(Record, ClearEmptiesEveryField) {
     auto name = Text("user.a");
     XAAttributeSetName(record_.get(), name.get());
