@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "operations/XAValueRendering.h"
+#include "reading/XABytesLookLikeUTF8.h"
 #include "runtime/CFData.h"
 #include "runtime/CFString.h"
 #include "runtime/XAString.h"

@@ -1,6 +1,5 @@
 #include "engine/XAFile.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 
 #include "engine/XADiagnostics.h"
 #include "engine/XAOperation.h"
+#include "reading/XAOpenForReading.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"
@@ -72,9 +72,7 @@ void XAFilePerformOperations(XAFileRef file, CFArrayRef operations) {
         XAReportFailure(path, nullptr, "out of memory");
         return;
     }
-    // Read-only even for writes: the attribute calls work through the descriptor. Never block
-    // on a FIFO or device, never take a controlling terminal.
-    int descriptor = open(bytes.get(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int descriptor = XAOpenForReading(bytes.get());
     if (descriptor < 0) {
         XAReportFailureForBytes(bytes.get(), nullptr, std::strerror(errno));
         return;

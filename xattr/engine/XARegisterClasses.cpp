@@ -4,11 +4,11 @@
 #include "engine/XAJob.h"
 #include "engine/XAOperation.h"
 #include "operations/XAOptionTable.h"
-#include "snapshot/XAAttribute.h"
+#include "snapshot/XAFileSnapshot.h"
 
 void XARegisterClasses(void) {
     XAFileRegisterClass();
-    XAAttributeRegisterClass();
+    XAFileSnapshotRegisterClasses();
     XAJobRegisterClass();
     XAOperationsRegisterClasses(); // remove, set, get, list
     XAOperationRegisterClass();

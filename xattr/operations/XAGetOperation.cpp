@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "engine/XADiagnostics.h"
-#include "operations/XAAttributeReading.h"
 #include "operations/XAValueRendering.h"
 #include "platform/XAPlatformXattr.h"
+#include "runtime/CFRef.h"
 #include "runtime/XAString.h"
 
 struct XAGetOperationObject {

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "engine/XADiagnostics.h"
-#include "operations/XAAttributeReading.h"
 #include "operations/XAValueRendering.h"
+#include "runtime/CFRef.h"
 #include "runtime/XAString.h"
 
 struct XAListOperationObject {

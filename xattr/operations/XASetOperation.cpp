@@ -11,6 +11,7 @@
 #include "operations/XAAttributeFailureReason.h"
 #include "operations/XAValueSources.h"
 #include "platform/XAPlatformXattr.h"
+#include "reading/XAOpenForReading.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"

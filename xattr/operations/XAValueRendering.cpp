@@ -5,19 +5,10 @@
 #include <cstdlib>
 
 #include "engine/XADiagnostics.h"
-#include "operations/XAAttributeReading.h"
+#include "reading/XAAttributeReading.h"
+#include "reading/XABytesLookLikeUTF8.h"
 #include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"
-
-Boolean XABytesLookLikeUTF8(const uint8_t *bytes, CFIndex length) {
-    for (CFIndex index = 0; index < length; ++index) {
-        uint8_t byte = bytes[index];
-        if (byte == 0xC0 || byte == 0xC1 || byte > 0xF4) {
-            return false;
-        }
-    }
-    return true;
-}
 
 static void XAPrintByteList(const uint8_t *bytes, CFIndex length) {
     std::printf("<%0#4x", static_cast<unsigned int>(bytes[0]));
@@ -78,6 +69,17 @@ void XAPrintAttributeLine(const char *name, const uint8_t *bytes, CFIndex length
     }
     XAPrintValue(bytes, length);
     std::putchar('\n');
+}
+
+bool XAReadNameListReporting(int descriptor, CFStringRef path, XANameList *list) {
+    errno = 0;
+    if (XAReadNameList(descriptor, list)) {
+        return true;
+    }
+    if (errno == ENOMEM) {
+        XAReportFailure(path, nullptr, "out of memory");
+    }
+    return false;
 }
 
 void XAPrintAttribute(int descriptor, CFStringRef path, const char *name, size_t offeredSlack,

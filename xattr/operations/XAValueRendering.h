@@ -1,12 +1,11 @@
 // How an attribute value is shown: as text when its bytes look like UTF-8, else as byte values.
 #pragma once
 
+#include "reading/XAAttributeReading.h"
 #include "runtime/CFString.h"
 
 // Writes the rendering of length bytes (at least 1) to standard output, with no newline.
 void XAPrintValue(const uint8_t *bytes, CFIndex length);
-// False as soon as a byte is 0xC0, 0xC1 or above 0xF4; true otherwise (also for length 0).
-Boolean XABytesLookLikeUTF8(const uint8_t *bytes, CFIndex length);
 
 // The header line of a file: "%s:\n" with the path in the parseable layout (parseable == 1),
 // "%s\n" otherwise; nothing when the path has no UTF-8 form.
@@ -15,6 +14,9 @@ void XAPrintHeaderLine(CFStringRef path, int32_t parseable);
 // width (0: no padding); then the value and a newline. length is at least 1.
 void XAPrintAttributeLine(const char *name, const uint8_t *bytes, CFIndex length, int32_t parseable,
                           int width);
+// XAReadNameList for an operation on the file at path: memory that cannot be had is reported
+// against path (a file without attributes, or a list that fails, stays quiet).
+bool XAReadNameListReporting(int descriptor, CFStringRef path, XANameList *list);
 // Reads the attribute called name through descriptor and prints its line. The value buffer
 // holds one byte more than the queried size, and the read is offered offeredSlack bytes more
 // than that size. An empty or unreadable value prints nothing; memory

@@ -1,6 +1,5 @@
 #include "operations/XAValueSources.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +8,9 @@
 #include <cstring>
 
 #include "operations/XAAttributeFailureReason.h"
-#include "operations/XAAttributeReading.h"
 #include "platform/XAPlatformXattr.h"
+#include "reading/XAAttributeReading.h"
+#include "reading/XAOpenForReading.h"
 #include "runtime/CFAllocator.h"
 #include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"
@@ -19,20 +19,6 @@ static void XASetWhy(const char **why, const char *text) {
     if (why != nullptr) {
         *why = text;
     }
-}
-
-int XAOpenPathForReading(CFStringRef path, const char **why) {
-    XAMallocHolder bytes(XACopyUTF8String(path));
-    if (!bytes) {
-        // Every path string has a UTF-8 form; the conversion fails only for memory.
-        XASetWhy(why, "out of memory");
-        return -1;
-    }
-    int descriptor = open(bytes.get(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
-    if (descriptor < 0) {
-        XASetWhy(why, std::strerror(errno));
-    }
-    return descriptor;
 }
 
 // Whether a file of this type is read as a value: a regular file (also one of /proc or /sys,
@@ -59,8 +45,8 @@ static int XAOpenValueFile(const char *bytes, const char **why) {
         XASetWhy(why, XAValueFileTypeRefusal(named.st_mode));
         return -1;
     }
-    int blocking = S_ISFIFO(named.st_mode) ? 0 : O_NONBLOCK;
-    int descriptor = open(bytes, O_RDONLY | blocking | O_NOCTTY | O_CLOEXEC, 0);
+    int descriptor = XAOpenForReading(bytes, S_ISFIFO(named.st_mode) ? XAOpenWaiting::ForWriter
+                                                                     : XAOpenWaiting::Never);
     if (descriptor < 0) {
         XASetWhy(why, std::strerror(errno));
         return -1;

@@ -8,10 +8,6 @@
 // The largest value file that the set-data option takes, in bytes.
 constexpr CFIndex XA_VALUE_FILE_MAX = 4096;
 
-// Opens the file at path read-only, never blocking and never taking a controlling terminal: a
-// descriptor, or -1 (why as below) when path has no UTF-8 form or the open fails.
-int XAOpenPathForReading(CFStringRef path, const char **why = nullptr);
-
 // A new data object holding the contents of the file at path, read to its end, when the file is
 // a regular file, a pipe or a FIFO (which waits for its writer) and holds at most
 // XA_VALUE_FILE_MAX bytes; NULL otherwise (terminals, devices, sockets and directories are never

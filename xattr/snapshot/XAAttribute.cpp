@@ -1,7 +1,7 @@
 #include "snapshot/XAAttribute.h"
 
-#include "operations/XAAttributeReading.h"
-#include "operations/XAValueRendering.h"
+#include "reading/XAAttributeReading.h"
+#include "reading/XABytesLookLikeUTF8.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAMallocHolder.h"
 

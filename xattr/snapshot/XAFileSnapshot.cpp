@@ -1,9 +1,9 @@
 #include "snapshot/XAFileSnapshot.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include "operations/XAAttributeReading.h"
+#include "reading/XAAttributeReading.h"
+#include "reading/XAOpenForReading.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"
@@ -30,12 +30,15 @@ void XAFileRefreshAttributes(XAFileRef file) {
     if (!path) {
         return;
     }
-    // Never block on a FIFO or device, never take a controlling terminal.
-    int descriptor = open(path.get(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int descriptor = XAOpenForReading(path.get());
     if (descriptor < 0) {
         return;
     }
     CFArrayRemoveAllValues(XAFileGetAttributes(file));
     XAFileLoadAttributes(file, descriptor);
     close(descriptor);
+}
+
+void XAFileSnapshotRegisterClasses(void) {
+    XAAttributeRegisterClass();
 }

@@ -5,3 +5,5 @@
 
 // Rebuilds file's attributes from the file at its path; silent on every failure.
 void XAFileRefreshAttributes(XAFileRef file);
+// Registers the class of the snapshot's records.
+void XAFileSnapshotRegisterClasses(void);

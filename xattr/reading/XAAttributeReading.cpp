@@ -1,9 +1,8 @@
-#include "operations/XAAttributeReading.h"
+#include "reading/XAAttributeReading.h"
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "engine/XADiagnostics.h"
 #include "platform/XAPlatformXattr.h"
 
 bool XAReadNameList(int descriptor, XANameList *list) {
@@ -22,17 +21,6 @@ bool XAReadNameList(int descriptor, XANameList *list) {
     list->bytes = std::move(bytes);
     list->length = length;
     return true;
-}
-
-bool XAReadNameListReporting(int descriptor, CFStringRef path, XANameList *list) {
-    errno = 0;
-    if (XAReadNameList(descriptor, list)) {
-        return true;
-    }
-    if (errno == ENOMEM) {
-        XAReportFailure(path, nullptr, "out of memory");
-    }
-    return false;
 }
 
 bool XAReadValue(int descriptor, const char *name, size_t slack, size_t offeredSlack,

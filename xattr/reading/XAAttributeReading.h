@@ -5,8 +5,6 @@
 
 #include <cstring>
 
-#include "runtime/CFRef.h"
-#include "runtime/CFString.h"
 #include "runtime/XAMallocHolder.h"
 
 // The name list of descriptor: names back to back, each ended by a NUL, in length bytes. The
@@ -18,9 +16,6 @@ struct XANameList {
     ssize_t length = 0;
 };
 bool XAReadNameList(int descriptor, XANameList *list);
-// XAReadNameList for an operation on the file at path: memory that cannot be had is reported
-// against path (a file without attributes, or a list that fails, stays quiet).
-bool XAReadNameListReporting(int descriptor, CFStringRef path, XANameList *list);
 
 // Calls visit(name) for each name of the list, in list order, within its length; stops early
 // when visit returns false.

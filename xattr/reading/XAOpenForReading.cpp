@@ -1,0 +1,31 @@
+#include "reading/XAOpenForReading.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "runtime/XAMallocHolder.h"
+#include "runtime/XAString.h"
+
+int XAOpenForReading(const char *path, XAOpenWaiting waiting) {
+    // Read-only even for writes: the attribute calls work through the descriptor.
+    int blocking = waiting == XAOpenWaiting::ForWriter ? 0 : O_NONBLOCK;
+    return open(path, O_RDONLY | blocking | O_NOCTTY | O_CLOEXEC);
+}
+
+int XAOpenPathForReading(CFStringRef path, const char **why) {
+    XAMallocHolder bytes(XACopyUTF8String(path));
+    if (!bytes) {
+        // Every path string has a UTF-8 form; the conversion fails only for memory.
+        if (why != nullptr) {
+            *why = "out of memory";
+        }
+        return -1;
+    }
+    int descriptor = XAOpenForReading(bytes.get());
+    if (descriptor < 0 && why != nullptr) {
+        *why = std::strerror(errno);
+    }
+    return descriptor;
+}
