@@ -55,7 +55,7 @@ TEST_P(Contents, Read) {
     xatest::TempDir dir;
     ASSERT_TRUE(dir.ok());
     std::string file = dir.file("value", row.contents);
-    const char *why = nullptr;
+    XAOutcome why;
     auto data =
         CFRef<CFDataRef>::adopt(XACreateDataWithContentsOfPath(PathString(file).get(), &why));
     if (row.read) {
@@ -63,7 +63,7 @@ TEST_P(Contents, Read) {
         EXPECT_EQ(Bytes(data.get()), row.contents);
     } else {
         EXPECT_FALSE(data);
-        EXPECT_STREQ(why, row.why);
+        EXPECT_STREQ(why.reason(), row.why);
     }
 }
 
@@ -74,16 +74,16 @@ INSTANTIATE_TEST_SUITE_P(ValueFile, Contents, testing::ValuesIn(kContentsCases),
 
 TEST(ValueFile, MissingFileSaysWhy) {
     xatest::TempDir dir;
-    const char *why = nullptr;
+    XAOutcome why;
     EXPECT_EQ(XACreateDataWithContentsOfPath(PathString(dir / "missing").get(), &why), nullptr);
-    EXPECT_STREQ(why, "No such file or directory");
+    EXPECT_STREQ(why.reason(), "No such file or directory");
 }
 
 TEST(ValueFile, DirectoryIsNotAValue) {
     xatest::TempDir dir;
-    const char *why = nullptr;
+    XAOutcome why;
     EXPECT_EQ(XACreateDataWithContentsOfPath(PathString(dir.path()).get(), &why), nullptr);
-    EXPECT_STREQ(why, "Is a directory");
+    EXPECT_STREQ(why.reason(), "Is a directory");
 }
 
 TEST(ValueFile, NoPathGivesNoValue) {
@@ -112,9 +112,9 @@ TEST(ValueFile, FifoIsReadFromItsWriter) {
 // A device is never read: /dev/zero would give a 4097th byte at once, /dev/null an empty value.
 TEST(ValueFile, DevicesAreRefused) {
     for (const char *device : {"/dev/null", "/dev/zero"}) {
-        const char *why = nullptr;
+        XAOutcome why;
         EXPECT_EQ(XACreateDataWithContentsOfPath(PathString(device).get(), &why), nullptr);
-        EXPECT_STREQ(why, "not a regular file or pipe") << device;
+        EXPECT_STREQ(why.reason(), "not a regular file or pipe") << device;
     }
 }
 
@@ -158,7 +158,7 @@ class AttributeValue : public testing::Test {
             close(descriptor_);
         }
     }
-    CFDataRef Copy(const char *name, const char **why = nullptr) {
+    CFDataRef Copy(const char *name, XAOutcome *why = nullptr) {
         return XAAttributeCopyValueData(kCFAllocatorDefault, descriptor_, name, why);
     }
 
@@ -184,16 +184,16 @@ TEST_F(AttributeValue, NoValueForMissingOrEmpty) {
         {"binary", "Operation not supported"},
     };
     for (const auto &row : rows) {
-        const char *why = nullptr;
+        XAOutcome why;
         EXPECT_EQ(Copy(row.name, &why), nullptr) << row.name;
-        EXPECT_STREQ(why, row.why) << row.name;
+        EXPECT_STREQ(why.reason(), row.why) << row.name;
     }
 }
 
 TEST_F(AttributeValue, BadDescriptorSaysWhy) {
-    const char *why = nullptr;
+    XAOutcome why;
     EXPECT_EQ(XAAttributeCopyValueData(kCFAllocatorDefault, -1, "user.binary", &why), nullptr);
-    EXPECT_STREQ(why, "Bad file descriptor");
+    EXPECT_STREQ(why.reason(), "Bad file descriptor");
 }
 
 } // namespace

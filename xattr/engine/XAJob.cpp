@@ -1,6 +1,5 @@
 #include "engine/XAJob.h"
 
-#include <cerrno>
 #include <cstdio>
 
 #include "engine/XADiagnostics.h"
@@ -85,9 +84,9 @@ Boolean XAJobParseArguments(XAJobRef job, int argc, const char *const argv[]) {
 
 int XAJobParseFiles(XAJobRef job, int count, const char *const arguments[]) {
     for (int index = 0; index < count; ++index) {
-        errno = 0;
-        auto path = CFRef<CFStringRef>::adopt(XACreateResolvedPath(arguments[index]));
-        if (!path && errno == ENOMEM) {
+        XAOutcome why;
+        auto path = CFRef<CFStringRef>::adopt(XACreateResolvedPath(arguments[index], &why));
+        if (!path && why.outOfMemory()) {
             XAReportFailureForBytes(arguments[index], nullptr, "out of memory");
             continue;
         }

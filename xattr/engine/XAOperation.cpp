@@ -1,7 +1,5 @@
 #include "engine/XAOperation.h"
 
-#include <cerrno>
-
 #include "platform/XAPlatformXattr.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAMallocHolder.h"
@@ -37,11 +35,14 @@ Boolean XAOperationStoreQualifiedKey(CFAllocatorRef allocator, const char *typed
     if (!name) {
         return false;
     }
-    // NULL for bytes that are not UTF-8 (the operation then does nothing), but a string that
+    // No key for bytes that are not UTF-8 (the operation then does nothing), but a string that
     // could not be had for memory fails the creation.
-    errno = 0;
+    if (!XAStringIsWellFormedUTF8(name.get())) {
+        *key = nullptr;
+        return true;
+    }
     *key = CFStringCreateWithCString(allocator, name.get(), kCFStringEncodingUTF8);
-    return *key != nullptr || errno != ENOMEM;
+    return *key != nullptr;
 }
 
 Boolean XAOperationPerform(XAOperationRef operation, int descriptor, CFStringRef path) {

@@ -6,7 +6,7 @@
 // The system's longest attribute name, in bytes, namespace prefix included.
 static constexpr size_t XAAttributeNameMax = 255;
 
-const char *XAAttributeFailureReason(int error, const char *name) {
+const char *XAAttributeFailurePhrase(int error, const char *name) {
     switch (error) {
     case E2BIG:
         return "value is larger than the kernel allows (64 KiB)";
@@ -23,5 +23,10 @@ const char *XAAttributeFailureReason(int error, const char *name) {
     default:
         break;
     }
-    return std::strerror(error);
+    return nullptr;
+}
+
+const char *XAAttributeFailureReason(int error, const char *name) {
+    const char *phrase = XAAttributeFailurePhrase(error, name);
+    return phrase != nullptr ? phrase : std::strerror(error);
 }

@@ -2,7 +2,9 @@
 // where the system's own text does not.
 #pragma once
 
-// The reason for error (an errno value) from a call on the attribute called name: the limits of
-// the value's size, the file system's room and the name's length in plain words, otherwise the
-// system's text (valid until the next strerror call).
+// The reason for error (an errno value) from a call on the attribute called name, in plain words
+// where the system's text says too little: the limits of the value's size, the file system's
+// room and the name's length. A text that lives for the whole run, or NULL for the others.
+const char *XAAttributeFailurePhrase(int error, const char *name);
+// XAAttributeFailurePhrase, or else the system's text, for a message written at once.
 const char *XAAttributeFailureReason(int error, const char *name);

@@ -109,10 +109,10 @@ XASetOperationRef XASetOperationCreateWithValue(CFAllocatorRef allocator, const 
 
 XASetOperationRef XASetOperationCreateWithContentsOfPath(CFAllocatorRef allocator, const char *key,
                                                          CFStringRef path) {
-    const char *why = "no value";
+    XAOutcome why = XAOutcome::Refused("no value");
     auto data = CFRef<CFDataRef>::adopt(XACreateDataWithContentsOfPath(path, &why));
     if (!data) {
-        XASetOperationReportNoValue(path, key, why);
+        XASetOperationReportNoValue(path, key, why.reason());
         return nullptr;
     }
     return XASetOperationCreateWithDataOrReport(allocator, key, data.get(), path);
@@ -120,7 +120,7 @@ XASetOperationRef XASetOperationCreateWithContentsOfPath(CFAllocatorRef allocato
 
 XASetOperationRef XASetOperationCreateWithCopyFromPath(CFAllocatorRef allocator, const char *key,
                                                        CFStringRef path) {
-    const char *why = "no value";
+    XAOutcome why = XAOutcome::Refused("no value");
     XAMallocHolder name(XAPlatformCopyAttributeName(key));
     if (!name) {
         XASetOperationReportNoValue(path, key, "out of memory");
@@ -128,14 +128,14 @@ XASetOperationRef XASetOperationCreateWithCopyFromPath(CFAllocatorRef allocator,
     }
     int descriptor = XAOpenPathForReading(path, &why);
     if (descriptor < 0) {
-        XASetOperationReportNoValue(path, key, why);
+        XASetOperationReportNoValue(path, key, why.reason());
         return nullptr;
     }
     auto data =
         CFRef<CFDataRef>::adopt(XAAttributeCopyValueData(allocator, descriptor, name.get(), &why));
     close(descriptor);
     if (!data) {
-        XASetOperationReportNoValue(path, key, why);
+        XASetOperationReportNoValue(path, key, why.reason());
         return nullptr;
     }
     return XASetOperationCreateWithDataOrReport(allocator, key, data.get(), path);
@@ -173,13 +173,10 @@ static void XAJobAddPathOperation(XAJobRef job, const char *const arguments[],
                                   XASetOperationPathCreator creator) {
     const char *key = arguments[1];
     const char *argument = arguments[2];
-    errno = 0;
-    auto path = CFRef<CFStringRef>::adopt(XACreateResolvedPath(argument));
+    XAOutcome why = XAOutcome::Refused("no value");
+    auto path = CFRef<CFStringRef>::adopt(XACreateResolvedPath(argument, &why));
     if (!path) {
-        const char *why = argument[0] == '\0' ? "empty path"
-                          : errno != 0        ? std::strerror(errno)
-                                              : "path is not valid UTF-8";
-        XASetOperationReportNoValue(argument, key, why);
+        XASetOperationReportNoValue(argument, key, why.reason());
         return;
     }
     XASetOperationRef operation = creator(CFGetAllocator(job), key, path.get());

@@ -1,6 +1,5 @@
 #include "operations/XAValueRendering.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -72,22 +71,19 @@ void XAPrintAttributeLine(const char *name, const uint8_t *bytes, CFIndex length
 }
 
 bool XAReadNameListReporting(int descriptor, CFStringRef path, XANameList *list) {
-    errno = 0;
-    if (XAReadNameList(descriptor, list)) {
-        return true;
-    }
-    if (errno == ENOMEM) {
+    XAOutcome outcome = XAReadNameList(descriptor, list);
+    if (outcome.outOfMemory()) {
         XAReportFailure(path, nullptr, "out of memory");
     }
-    return false;
+    return outcome.done();
 }
 
 void XAPrintAttribute(int descriptor, CFStringRef path, const char *name, size_t offeredSlack,
                       int32_t parseable, int width) {
     XAValue value;
-    errno = 0;
-    if (!XAReadValue(descriptor, name, 1, offeredSlack, &value)) {
-        if (errno == ENOMEM) {
+    XAOutcome outcome = XAReadValue(descriptor, name, 1, offeredSlack, &value);
+    if (!outcome.done()) {
+        if (outcome.outOfMemory()) {
             XAReportFailure(path, name, "out of memory");
         }
         return;

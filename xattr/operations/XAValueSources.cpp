@@ -5,21 +5,13 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "operations/XAAttributeFailureReason.h"
-#include "platform/XAPlatformXattr.h"
 #include "reading/XAAttributeReading.h"
 #include "reading/XAOpenForReading.h"
 #include "runtime/CFAllocator.h"
 #include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"
-
-static void XASetWhy(const char **why, const char *text) {
-    if (why != nullptr) {
-        *why = text;
-    }
-}
 
 // Whether a file of this type is read as a value: a regular file (also one of /proc or /sys,
 // whose reported size says nothing of what it holds), or a pipe or FIFO. A terminal, a device,
@@ -28,32 +20,33 @@ static bool XAIsValueFileType(mode_t mode) {
     return S_ISREG(mode) || S_ISFIFO(mode);
 }
 
-static const char *XAValueFileTypeRefusal(mode_t mode) {
-    return S_ISDIR(mode) ? std::strerror(EISDIR) : "not a regular file or pipe";
+static XAOutcome XAValueFileTypeRefusal(mode_t mode) {
+    return S_ISDIR(mode) ? XAOutcome::Failed(EISDIR)
+                         : XAOutcome::Refused("not a regular file or pipe");
 }
 
 // Opens the value file at bytes. A FIFO (as stat finds it) is opened blocking, so that it waits
 // for its writer as any reader would; everything else without blocking. The file must still be
 // of the type that stat found, so that a file swapped in between is never read.
-static int XAOpenValueFile(const char *bytes, const char **why) {
+static int XAOpenValueFile(const char *bytes, XAOutcome *why) {
     struct stat named;
     if (stat(bytes, &named) != 0) {
-        XASetWhy(why, std::strerror(errno));
+        XAOutcomeStore(why, XAOutcome::Failed(errno));
         return -1;
     }
     if (!XAIsValueFileType(named.st_mode)) {
-        XASetWhy(why, XAValueFileTypeRefusal(named.st_mode));
+        XAOutcomeStore(why, XAValueFileTypeRefusal(named.st_mode));
         return -1;
     }
     int descriptor = XAOpenForReading(bytes, S_ISFIFO(named.st_mode) ? XAOpenWaiting::ForWriter
                                                                      : XAOpenWaiting::Never);
     if (descriptor < 0) {
-        XASetWhy(why, std::strerror(errno));
+        XAOutcomeStore(why, XAOutcome::Failed(errno));
         return -1;
     }
     struct stat opened;
     if (fstat(descriptor, &opened) != 0 || (opened.st_mode & S_IFMT) != (named.st_mode & S_IFMT)) {
-        XASetWhy(why, "changed while it was opened");
+        XAOutcomeStore(why, XAOutcome::Refused("changed while it was opened"));
         close(descriptor);
         return -1;
     }
@@ -83,33 +76,33 @@ static ssize_t XAReadToEnd(int descriptor, char *buffer) {
 }
 
 // The contents of an open file of at most XA_VALUE_FILE_MAX bytes, read to its end.
-static CFDataRef XACreateDataWithContentsOfDescriptor(int descriptor, const char **why) {
+static CFDataRef XACreateDataWithContentsOfDescriptor(int descriptor, XAOutcome *why) {
     XAMallocHolder buffer(std::malloc(static_cast<size_t>(XA_VALUE_FILE_MAX) + 1));
     if (!buffer) {
-        XASetWhy(why, "out of memory");
+        XAOutcomeStore(why, XAOutcome::OutOfMemory());
         return nullptr;
     }
     ssize_t length = XAReadToEnd(descriptor, buffer.get());
     if (length < 0) {
-        XASetWhy(why, std::strerror(errno));
+        XAOutcomeStore(why, XAOutcome::Failed(errno));
         return nullptr;
     }
     if (length > XA_VALUE_FILE_MAX) {
-        XASetWhy(why, "larger than 4096 bytes");
+        XAOutcomeStore(why, XAOutcome::Refused("larger than 4096 bytes"));
         return nullptr;
     }
     CFDataRef data =
         XADataCreateAdoptingBytes(kCFAllocatorDefault, buffer, static_cast<CFIndex>(length));
     if (data == nullptr) {
-        XASetWhy(why, "out of memory");
+        XAOutcomeStore(why, XAOutcome::OutOfMemory());
     }
     return data;
 }
 
-CFDataRef XACreateDataWithContentsOfPath(CFStringRef path, const char **why) {
+CFDataRef XACreateDataWithContentsOfPath(CFStringRef path, XAOutcome *why) {
     XAMallocHolder bytes(XACopyUTF8String(path));
     if (!bytes) {
-        XASetWhy(why, "out of memory");
+        XAOutcomeStore(why, XAOutcome::OutOfMemory());
         return nullptr;
     }
     int descriptor = XAOpenValueFile(bytes.get(), why);
@@ -122,24 +115,27 @@ CFDataRef XACreateDataWithContentsOfPath(CFStringRef path, const char **why) {
 }
 
 CFDataRef XAAttributeCopyValueData(CFAllocatorRef allocator, int descriptor, const char *name,
-                                   const char **why) {
-    // The reader leaves errno alone when a call gives 0, which is how an empty value shows.
-    errno = 0;
+                                   XAOutcome *why) {
     XAValue value;
-    if (!XAReadValue(descriptor, name, 0, 0, &value)) {
-        if (errno == 0) {
-            XASetWhy(why, "empty value");
-        } else if (errno == XA_ENOATTR) {
-            XASetWhy(why, "no such attribute");
-        } else {
-            XASetWhy(why, XAAttributeFailureReason(errno, name));
+    XAOutcome outcome = XAReadValue(descriptor, name, 0, 0, &value);
+    if (!outcome.done()) {
+        if (outcome.kind == XAOutcomeKind::Empty) {
+            outcome = XAOutcome::Refused("empty value");
+        } else if (outcome.kind == XAOutcomeKind::Absent) {
+            outcome = XAOutcome::Refused("no such attribute");
+        } else if (outcome.kind == XAOutcomeKind::Failed) {
+            const char *phrase = XAAttributeFailurePhrase(outcome.error, name);
+            if (phrase != nullptr) {
+                outcome = XAOutcome::Refused(phrase);
+            }
         }
+        XAOutcomeStore(why, outcome);
         return nullptr;
     }
     CFDataRef data =
         XADataCreateAdoptingBytes(allocator, value.bytes, static_cast<CFIndex>(value.length));
     if (data == nullptr) {
-        XASetWhy(why, "out of memory");
+        XAOutcomeStore(why, XAOutcome::OutOfMemory());
     }
     return data;
 }

@@ -4,6 +4,7 @@
 
 #include "runtime/CFData.h"
 #include "runtime/CFString.h"
+#include "runtime/XAOutcome.h"
 
 // The largest value file that the set-data option takes, in bytes.
 constexpr CFIndex XA_VALUE_FILE_MAX = 4096;
@@ -11,12 +12,12 @@ constexpr CFIndex XA_VALUE_FILE_MAX = 4096;
 // A new data object holding the contents of the file at path, read to its end, when the file is
 // a regular file, a pipe or a FIFO (which waits for its writer) and holds at most
 // XA_VALUE_FILE_MAX bytes; NULL otherwise (terminals, devices, sockets and directories are never
-// read). Prints nothing. On NULL, *why (when why is not NULL) says why in a few words; the text
-// is valid until the next strerror call.
-CFDataRef XACreateDataWithContentsOfPath(CFStringRef path, const char **why = nullptr);
+// read). Prints nothing. On NULL, *why (when why is not NULL) holds why: Failed with the errno
+// of the call, Refused with a phrase, or OutOfMemory.
+CFDataRef XACreateDataWithContentsOfPath(CFStringRef path, XAOutcome *why = nullptr);
 
 // A new data object, made with allocator, holding the value of the attribute called name on
 // descriptor; NULL when the attribute is missing, unreadable or empty. Prints nothing; why as
 // above.
 CFDataRef XAAttributeCopyValueData(CFAllocatorRef allocator, int descriptor, const char *name,
-                                   const char **why = nullptr);
+                                   XAOutcome *why = nullptr);

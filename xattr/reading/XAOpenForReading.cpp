@@ -3,7 +3,6 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"
@@ -14,18 +13,16 @@ int XAOpenForReading(const char *path, XAOpenWaiting waiting) {
     return open(path, O_RDONLY | blocking | O_NOCTTY | O_CLOEXEC);
 }
 
-int XAOpenPathForReading(CFStringRef path, const char **why) {
+int XAOpenPathForReading(CFStringRef path, XAOutcome *why) {
     XAMallocHolder bytes(XACopyUTF8String(path));
     if (!bytes) {
         // Every path string has a UTF-8 form; the conversion fails only for memory.
-        if (why != nullptr) {
-            *why = "out of memory";
-        }
+        XAOutcomeStore(why, XAOutcome::OutOfMemory());
         return -1;
     }
     int descriptor = XAOpenForReading(bytes.get());
-    if (descriptor < 0 && why != nullptr) {
-        *why = std::strerror(errno);
+    if (descriptor < 0) {
+        XAOutcomeStore(why, XAOutcome::Failed(errno));
     }
     return descriptor;
 }

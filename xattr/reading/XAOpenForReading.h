@@ -3,6 +3,7 @@
 #pragma once
 
 #include "runtime/CFString.h"
+#include "runtime/XAOutcome.h"
 
 // Whether an open may wait: never, or (for a FIFO whose contents are read) for its writer.
 enum class XAOpenWaiting { Never, ForWriter };
@@ -10,6 +11,6 @@ enum class XAOpenWaiting { Never, ForWriter };
 // Opens the file at the NUL-terminated path: a descriptor, or -1 with errno set.
 int XAOpenForReading(const char *path, XAOpenWaiting waiting = XAOpenWaiting::Never);
 
-// The same for a path string: a descriptor, or -1 (why as below) when path has no UTF-8 form or
-// the open fails.
-int XAOpenPathForReading(CFStringRef path, const char **why = nullptr);
+// The same for a path string: a descriptor, or -1 when path has no UTF-8 form or the open fails;
+// *why (when why is not NULL) then holds OutOfMemory or the open's errno.
+int XAOpenPathForReading(CFStringRef path, XAOutcome *why = nullptr);

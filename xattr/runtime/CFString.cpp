@@ -201,3 +201,10 @@ const char *CFStringGetCStringPtr(CFStringRef str, CFStringEncoding encoding) {
         encoding == kCFStringEncodingUTF8 || (encoding == kCFStringEncodingASCII && str->isASCII);
     return representable ? BytesOf(str) : nullptr;
 }
+
+Boolean XAStringIsWellFormedUTF8(const char *bytes) {
+    Boolean isASCII;
+    return MeasureUTF16(reinterpret_cast<const uint8_t *>(bytes),
+                        static_cast<CFIndex>(std::strlen(bytes)), kCFStringEncodingUTF8,
+                        &isASCII) >= 0;
+}

@@ -28,3 +28,7 @@ Boolean CFStringGetCString(CFStringRef str, char *buffer, CFIndex bufferSize,
                            CFStringEncoding encoding);
 // The UTF-8 bytes without a copy, NUL-terminated, valid while the string lives.
 const char *CFStringGetCStringPtr(CFStringRef str, CFStringEncoding encoding);
+
+// Not of the platform's set: true when the NUL-terminated bytes are well-formed UTF-8, so that
+// a string of them fails to be made only for memory.
+Boolean XAStringIsWellFormedUTF8(const char *bytes);

@@ -75,7 +75,7 @@ static CFStringRef XAAttributeCreateValueText(CFAllocatorRef allocator, CFDataRe
 
 Boolean XAAttributeLoad(XAAttributeRef record, int descriptor, const char *name) {
     XAValue value;
-    if (!XAReadValue(descriptor, name, 0, 0, &value)) {
+    if (!XAReadValue(descriptor, name, 0, 0, &value).done()) {
         return false;
     }
     CFAllocatorRef allocator = CFGetAllocator(record);

@@ -12,7 +12,7 @@
 // Appends a record for each name in list order, until the first name that does not load.
 static void XAFileLoadAttributes(XAFileRef file, int descriptor) {
     XANameList names;
-    if (!XAReadNameList(descriptor, &names)) {
+    if (!XAReadNameList(descriptor, &names).done()) {
         return;
     }
     CFMutableArrayRef attributes = XAFileGetAttributes(file);
