@@ -16,6 +16,7 @@
 #include "runtime/CFAllocator.h"
 #include "runtime/CFRef.h"
 #include "snapshot/XAAttribute.h"
+#include "support/XAOutputCapture.h"
 
 namespace {
 
@@ -143,12 +144,9 @@ TEST_F(Classes, ParseArgumentsNeedsOptionAndFile) {
     };
     for (const Row &row : rows) {
         auto job = CFRef<XAJobRef>::adopt(XAJobCreate(kCFAllocatorDefault));
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        xatest::OutputCapture output;
         Boolean usable =
             XAJobParseArguments(job.get(), static_cast<int>(row.argv.size()), row.argv.data());
-        testing::internal::GetCapturedStdout();
-        testing::internal::GetCapturedStderr();
         EXPECT_EQ(static_cast<bool>(usable), row.usable) << row.argv.size();
         EXPECT_EQ(CFArrayGetCount(XAJobGetOperations(job.get())), row.operations);
         EXPECT_EQ(CFArrayGetCount(XAJobGetFiles(job.get())), row.files);

@@ -53,10 +53,10 @@ TEST_P(DeleteParse, Contract) {
     const DeleteParseCase &row = GetParam();
     auto job = CFRef<XAJobRef>::adopt(XAJobCreate(kCFAllocatorDefault));
     ASSERT_TRUE(job);
-    testing::internal::CaptureStderr();
+    xatest::OutputCapture output;
     int result = XAJobParseDeleteOption(job.get(), static_cast<int>(row.arguments.size()),
                                         row.arguments.data());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(output.messages(), "");
     EXPECT_EQ(result, row.result);
     EXPECT_EQ(CFArrayGetCount(XAJobGetOperations(job.get())), row.appended);
 }

@@ -150,11 +150,9 @@ TEST_P(Parse, Contract) {
     for (const auto &word : words) {
         arguments.push_back(word.c_str());
     }
-    testing::internal::CaptureStderr();
-    testing::internal::CaptureStdout();
+    xatest::OutputCapture output;
     int result = row.parser(job.get(), static_cast<int>(arguments.size()), arguments.data());
-    testing::internal::GetCapturedStdout();
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = output.messages();
     EXPECT_EQ(result, row.result);
     EXPECT_EQ(CFArrayGetCount(XAJobGetOperations(job.get())), row.appended);
     std::string expected = xatest::Expand(row.err, dir_.path());
@@ -236,11 +234,10 @@ TEST_F(Perform, CopyReadAtCreation) {
 TEST_F(Perform, CopyOfAnEmptyValueMakesNoOperation) {
     std::string source = dir_.file("source");
     ASSERT_TRUE(xatest::SetXattr(source, "user.note", ""));
-    testing::internal::CaptureStderr();
+    xatest::OutputCapture output;
     XASetOperationRef operation =
         XASetOperationCreateWithCopyFromPath(kCFAllocatorDefault, "note", PathString(source).get());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "xattr: " + source + ": user.note: empty value\n");
+    EXPECT_EQ(output.messages(), "xattr: " + source + ": user.note: empty value\n");
     EXPECT_EQ(operation, nullptr);
 }
 

@@ -16,6 +16,7 @@
 #include "runtime/CFData.h"
 #include "runtime/CFRef.h"
 #include "runtime/CFString.h"
+#include "support/XAOutputCapture.h"
 
 namespace xatest {
 
@@ -61,9 +62,9 @@ class OperationTargetTest : public testing::Test {
         if (!operation) {
             return "";
         }
-        testing::internal::CaptureStderr();
+        OutputCapture output;
         EXPECT_FALSE(XAOperationPerform(operation.get(), descriptor_, path_.get()));
-        return testing::internal::GetCapturedStderr();
+        return output.messages();
     }
 
     TempDir dir_;

@@ -1,18 +1,8 @@
 #include "engine/XADiagnostics.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 
 #include "runtime/XAString.h"
-
-void XAPrintError(const char *format, ...) {
-    std::fflush(stdout);
-    va_list arguments;
-    va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
-    va_end(arguments);
-}
 
 void XAReportFailureForBytes(const char *path, const char *key, const char *why) {
     if (key != nullptr) {

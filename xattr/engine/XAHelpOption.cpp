@@ -1,8 +1,8 @@
 #include "engine/XAHelpOption.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "engine/XAOutput.h"
 #include "engine/XAUsage.h"
 
 bool XAPrintHelpOrVersion(int argc, const char *const argv[]) {
@@ -14,7 +14,7 @@ bool XAPrintHelpOrVersion(int argc, const char *const argv[]) {
         return true;
     }
     if (std::strcmp(argv[1], "--version") == 0) {
-        std::printf("xattr %s\n", XA_VERSION);
+        XAOutputPrint(XAOutputStream::Results, "xattr %s\n", XA_VERSION);
         return true;
     }
     return false;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/XAOutput.h"
 #include "runtime/CFAllocator.h"
 #include "runtime/XAMallocHolder.h"
 
@@ -40,7 +41,7 @@ static CFStringRef XACreateJoinedPath(const char *argument, XAOutcome *why) {
         return nullptr;
     }
     std::snprintf(joined.get(), size, "%s/%s", directory.get(), argument);
-    std::puts(joined.get());
+    XAOutputPrint(XAOutputStream::Results, "%s\n", joined.get());
     // A joined path that is not UTF-8 is first of all a name that does not exist.
     return XACreatePathString(argument[0] == '/' ? argument : joined.get(), why,
                               XAOutcome::Failed(ENOENT));

@@ -1,6 +1,6 @@
 #include "engine/XAUsage.h"
 
-#include <cstdio>
+#include "engine/XAOutput.h"
 
 void XAPrintUsage(void) {
     static const char *const lines[] = {
@@ -22,6 +22,6 @@ void XAPrintUsage(void) {
         "  --get-parseable: [-gp] print key/value pair in a parseable format\n\n",
     };
     for (const char *line : lines) {
-        std::fputs(line, stdout);
+        XAOutputLiteral(XAOutputStream::Results, line);
     }
 }

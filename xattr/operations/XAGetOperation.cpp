@@ -28,6 +28,9 @@ static void XAGetOperationFinalize(CFTypeRef cf) {
 
 XA_DEFINE_CLASS(XAGetOperation);
 
+// The read of a value is offered exactly its queried size.
+static constexpr size_t XAGetOfferedSlack = 0;
+
 static Boolean XAGetOperationPerform(XAOperationRef cf, int descriptor, CFStringRef path) {
     const XAGetOperationObject *operation = XAGetOperationGetFields(cf);
     XAMallocHolder key(XACopyUTF8String(operation->key));
@@ -46,7 +49,8 @@ static Boolean XAGetOperationPerform(XAOperationRef cf, int descriptor, CFString
     // Only a name the list reports is printed; the walk goes on past a match.
     XAForEachName(names, [&](const char *name) {
         if (std::strcmp(name, key.get()) == 0) {
-            XAPrintAttribute(descriptor, path, name, 0, operation->parseable, 0);
+            XAPrintAttribute(descriptor, path, name, XAGetOfferedSlack, operation->parseable,
+                             XANameWidthUnpadded);
         }
         return true;
     });

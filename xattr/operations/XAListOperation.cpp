@@ -26,6 +26,9 @@ static void XAListOperationFinalize(CFTypeRef cf) {
 
 XA_DEFINE_CLASS(XAListOperation);
 
+// The read of a value is offered one byte more than its queried size.
+static constexpr size_t XAListOfferedSlack = 1;
+
 // The length in bytes of the longest listed name; every name counts, readable or not.
 static int XAListOperationNameWidth(const XANameList &names) {
     size_t width = 0;
@@ -45,7 +48,7 @@ static Boolean XAListOperationPerform(XAOperationRef cf, int descriptor, CFStrin
     }
     int width = XAListOperationNameWidth(names);
     XAForEachName(names, [&](const char *name) {
-        XAPrintAttribute(descriptor, path, name, 1, operation->parseable, width);
+        XAPrintAttribute(descriptor, path, name, XAListOfferedSlack, operation->parseable, width);
         return true;
     });
     return false;

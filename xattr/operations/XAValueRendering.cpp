@@ -1,20 +1,20 @@
 #include "operations/XAValueRendering.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "engine/XADiagnostics.h"
+#include "engine/XAOutput.h"
 #include "reading/XAAttributeReading.h"
 #include "reading/XABytesLookLikeUTF8.h"
 #include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"
 
 static void XAPrintByteList(const uint8_t *bytes, CFIndex length) {
-    std::printf("<%0#4x", static_cast<unsigned int>(bytes[0]));
+    XAOutputPrint(XAOutputStream::Results, "<%0#4x", static_cast<unsigned int>(bytes[0]));
     for (CFIndex index = 1; index < length; ++index) {
-        std::printf(", %0#4x", static_cast<unsigned int>(bytes[index]));
+        XAOutputPrint(XAOutputStream::Results, ", %0#4x", static_cast<unsigned int>(bytes[index]));
     }
-    std::putchar('>');
+    XAOutputLiteral(XAOutputStream::Results, ">");
 }
 
 // Copies bytes into text with each run of NUL bytes made one space; false when every byte was NUL.
@@ -38,7 +38,7 @@ void XAPrintValue(const uint8_t *bytes, CFIndex length) {
         if (text != nullptr) {
             bool printable = XAFillText(bytes, length, text);
             if (printable) {
-                std::fputs(text, stdout);
+                XAOutputPrint(XAOutputStream::Results, "%s", text);
             }
             std::free(text);
             if (printable) {
@@ -52,7 +52,8 @@ void XAPrintValue(const uint8_t *bytes, CFIndex length) {
 void XAPrintHeaderLine(CFStringRef path, int32_t parseable) {
     XAMallocHolder bytes(XACopyUTF8String(path));
     if (bytes) {
-        std::printf(parseable == 1 ? "%s:\n" : "%s\n", bytes.get());
+        XAOutputPrint(XAOutputStream::Results,
+                      parseable == XAOptionLayoutParseable ? "%s:\n" : "%s\n", bytes.get());
     } else if (path != nullptr) {
         // Every path string has a UTF-8 form; the conversion fails only for memory.
         XAReportFailure(path, nullptr, "out of memory");
@@ -61,13 +62,13 @@ void XAPrintHeaderLine(CFStringRef path, int32_t parseable) {
 
 void XAPrintAttributeLine(const char *name, const uint8_t *bytes, CFIndex length, int32_t parseable,
                           int width) {
-    if (parseable == 1) {
-        std::printf("%s=", name);
+    if (parseable == XAOptionLayoutParseable) {
+        XAOutputPrint(XAOutputStream::Results, "%s=", name);
     } else {
-        std::printf("\t%*s\t", width, name);
+        XAOutputPrint(XAOutputStream::Results, "\t%*s\t", width, name);
     }
     XAPrintValue(bytes, length);
-    std::putchar('\n');
+    XAOutputLiteral(XAOutputStream::Results, "\n");
 }
 
 bool XAReadNameListReporting(int descriptor, CFStringRef path, XANameList *list) {

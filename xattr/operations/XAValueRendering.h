@@ -1,17 +1,21 @@
 // How an attribute value is shown: as text when its bytes look like UTF-8, else as byte values.
 #pragma once
 
+#include "operations/XAOptionTable.h"
 #include "reading/XAAttributeReading.h"
 #include "runtime/CFString.h"
+
+// The name column's width of an attribute line that is not padded.
+constexpr int XANameWidthUnpadded = 0;
 
 // Writes the rendering of length bytes (at least 1) to standard output, with no newline.
 void XAPrintValue(const uint8_t *bytes, CFIndex length);
 
-// The header line of a file: "%s:\n" with the path in the parseable layout (parseable == 1),
+// The header line of a file: "%s:\n" with the path in the parseable layout,
 // "%s\n" otherwise; nothing when the path has no UTF-8 form.
 void XAPrintHeaderLine(CFStringRef path, int32_t parseable);
 // One attribute line: "%s=" with the name in the parseable layout, otherwise "\t%*s\t" with
-// width (0: no padding); then the value and a newline. length is at least 1.
+// width (XANameWidthUnpadded: no padding); then the value and a newline. length is at least 1.
 void XAPrintAttributeLine(const char *name, const uint8_t *bytes, CFIndex length, int32_t parseable,
                           int width);
 // XAReadNameList for an operation on the file at path: memory that cannot be had is reported
