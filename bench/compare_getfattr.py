@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
-"""Times xattr against getfattr and setfattr (Debian's attr package) as whole processes.
+"""Times xattr against its floor and the floor against getfattr/setfattr, as whole processes.
 
-Builds the release preset (or a release build in --build-dir), makes --files files with four
-user. attributes of 16 to 64 bytes each, and then, alternating the two commands in every round,
-runs over all files (in chunks that fit the argument limit):
+The floor (bench/xattr_floor.c) makes the same system calls per file as xattr and writes the same
+bytes, keeping nothing else, so xattr/floor is the cost of xattr's own work and floor/peer the
+cost of the calls xattr's design makes. For each value size it makes files with four user.
+attributes and runs, over all files (in chunks that fit the argument limit):
 
-  list  xattr -l               against  getfattr -d
-  get   xattr -g user.k1       against  getfattr -n user.k1
-  set   xattr -s user.k1 V     against  setfattr -n user.k1 -v V
+  list  xattr -l             floor -l             getfattr -d
+  get   xattr -g user.k1     floor -g user.k1     getfattr -n user.k1
+  set   xattr -s user.k1 V   floor -s user.k1 V   setfattr -n user.k1 -v V
 
-It prints the median wall time of each, the ratio ours/theirs, and the peak resident memory of
-each (the largest of its processes, from /usr/bin/time -f %M where that exists).
+The three commands of a row take turns, in a rotating order, in every round; a row shows the
+median wall times and the medians of the ratios paired within a round, and the peak resident
+memory of each program, from /usr/bin/time -f %M (the program's own, not this interpreter's).
+Values of 16-64 bytes live in --dir; larger ones in --large-dir (tmpfs) when --dir refuses them.
+--linear times xattr -l and floor -l over growing numbers of files with 60 KiB values.
 """
 
 import argparse
@@ -25,17 +29,29 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 KEYS = ["user.k1", "user.k2", "user.k3", "user.k4"]
-SET_VALUE = "benchmark-value-of-32-bytes-long"
+ALPHABET = b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -_"
+SIDES = ("xattr", "floor", "peer")
+LARGE = 60 * 1024
+SIZE_ROW = "| %s | %s | %s | %s | %.3f | %.3f | %.3f | %.2f | %.2f | %s | %s | %s |"
 
 
 def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--files", type=int, default=10000, help="number of files (10000)")
-    parser.add_argument("--runs", type=int, default=7, help="timed rounds per pair (7)")
+    parser.add_argument("--files", type=int, default=10000,
+                        help="files for values up to 4 KiB; 0 leaves that table out (10000)")
+    parser.add_argument("--large-files", type=int, default=1000,
+                        help="files for the 60 KiB values, at most --files (1000)")
+    parser.add_argument("--runs", type=int, default=7, help="timed rounds per row (7)")
     parser.add_argument("--build-dir", help="release build folder to use instead of the preset's")
     parser.add_argument("--no-build", action="store_true", help="use the programs as built")
     parser.add_argument("--dir", default=os.environ.get("TMPDIR", "/var/tmp"),
                         help="folder on the local file system for the files (TMPDIR or /var/tmp)")
+    parser.add_argument("--large-dir", default="/dev/shm",
+                        help="tmpfs folder for values that --dir refuses (/dev/shm)")
+    parser.add_argument("--linear", default="",
+                        help="file counts for the linearity table, e.g. 1000,3000,10000,30000")
+    parser.add_argument("--linear-attributes", type=int, default=4, choices=range(1, 5),
+                        help="60 KiB attributes per file in the linearity table (4)")
     return parser.parse_args()
 
 
@@ -45,7 +61,7 @@ def run_checked(command, **options):
 
 
 def build(arguments):
-    """Builds xattr in release mode; returns the folder that holds the programs."""
+    """Builds xattr (and the floor, with the preset) in release mode; returns the bin folder."""
     if arguments.build_dir:
         build_dir = os.path.abspath(arguments.build_dir)
         if not arguments.no_build:
@@ -58,26 +74,72 @@ def build(arguments):
         build_dir = os.path.join(ROOT, "build", "release")
         if not arguments.no_build:
             run_checked(["cmake", "--preset", "release"], cwd=ROOT, stdout=subprocess.DEVNULL)
-            run_checked(["cmake", "--build", "--preset", "release", "--target", "xattr"],
-                        cwd=ROOT, stdout=subprocess.DEVNULL)
+            run_checked(["cmake", "--build", "--preset", "release", "--target", "xattr",
+                         "xattr_floor"], cwd=ROOT, stdout=subprocess.DEVNULL)
     return os.path.join(build_dir, "bin")
 
 
-def make_files(folder, count):
-    """Makes count files with the four attributes; returns their names (relative to folder)."""
+def find_floor(bin_dir, scratch):
+    """The built floor, or one compiled here as the release build would (a build without the
+    benchmarks has none)."""
+    floor = os.path.join(bin_dir, "xattr_floor")
+    if os.access(floor, os.X_OK):
+        return floor
+    floor = os.path.join(scratch, "xattr_floor")
+    run_checked(["cc", "-std=c11", "-O3", "-DNDEBUG", "-Wall", "-Wextra", "-Wpedantic", "-Werror",
+                 "-o", floor, os.path.join(ROOT, "bench", "xattr_floor.c")])
+    return floor
+
+
+def value_pool(low, high, rng):
+    """A few dozen texts of low to high bytes to draw the values from."""
+    table = bytes(ALPHABET[byte % len(ALPHABET)] for byte in range(256))
+    return [rng.randbytes(rng.randint(low, high)).translate(table) for _ in range(64)]
+
+
+def make_files(folder, count, low, high, keys=KEYS):
+    """Makes count files with the attributes in folder; returns their names."""
     rng = random.Random(6)
-    alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -_"
+    pool = value_pool(low, high, rng)
     names = []
     for index in range(count):
         name = "file-%05d.txt" % index
         path = os.path.join(folder, name)
         with open(path, "w") as handle:
             handle.write("x")
-        for key in KEYS:
-            value = "".join(rng.choice(alphabet) for _ in range(rng.randint(16, 64)))
-            os.setxattr(path, key, value.encode())
+        for key in keys:
+            os.setxattr(path, key, rng.choice(pool))
         names.append(name)
     return names
+
+
+def make_folder(parents, count, low, high, keys=KEYS):
+    """A fresh folder under the first of parents that holds the files; (folder, names)."""
+    reasons = []
+    for parent in parents:
+        if not os.path.isdir(parent):
+            reasons.append("%s: no such folder" % parent)
+            continue
+        folder = tempfile.mkdtemp(prefix="xattr-bench-", dir=parent)
+        try:
+            return folder, make_files(folder, count, low, high, keys)
+        except OSError as error:
+            shutil.rmtree(folder, ignore_errors=True)
+            reasons.append("%s: %s" % (parent, error.strerror))
+    return None, "; ".join(reasons)
+
+
+def file_system(folder):
+    """The type of the file system that holds folder, from /proc/mounts."""
+    best, kind = "", "?"
+    with open("/proc/mounts") as mounts:
+        for line in mounts:
+            fields = line.split()
+            point = fields[1]
+            if (folder == point or folder.startswith(point.rstrip("/") + "/")) and \
+                    len(point) >= len(best):
+                best, kind = point, fields[2]
+    return kind
 
 
 def chunks(names, fixed):
@@ -99,26 +161,23 @@ def chunks(names, fixed):
 
 
 def run_chunks(command, groups, folder):
-    """Runs command once per chunk, one after another; returns (wall seconds, peak KiB, stderr)."""
+    """Runs command once per chunk, one after another; returns the wall seconds."""
     start = time.perf_counter()
-    peak, errors = 0, b""
     for group in groups:
-        process = subprocess.Popen(command + group, cwd=folder, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        errors += process.stderr.read()
-        _, status, usage = os.wait4(process.pid, 0)
-        process.returncode = os.waitstatus_to_exitcode(status)
-        if process.returncode != 0:
-            sys.exit("%s exited with %d: %s" % (command[0], process.returncode, errors.decode()))
-        peak = max(peak, usage.ru_maxrss)
-    return time.perf_counter() - start, peak, errors
+        result = subprocess.run(command + group, cwd=folder, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if result.returncode != 0 or result.stderr:
+            sys.exit("%s exited with %d: %s"
+                     % (command[0], result.returncode, result.stderr[:500].decode()))
+    return time.perf_counter() - start
 
 
-def peak_memory(command, groups, folder, fallback):
-    """The largest resident size in KiB of command's processes, measured by /usr/bin/time."""
+def peak_memory(command, groups, folder):
+    """The largest resident size in KiB of command's runs, measured by /usr/bin/time; None
+    where that is missing."""
     timer = "/usr/bin/time"
     if not os.access(timer, os.X_OK):
-        return fallback
+        return None
     peak = 0
     with tempfile.NamedTemporaryFile(mode="r") as report:
         for group in groups:
@@ -129,41 +188,121 @@ def peak_memory(command, groups, folder, fallback):
     return peak
 
 
-def compare(label, ours, theirs, names, folder, runs):
-    """Times the pair alternately and returns one row of figures."""
-    commands = {"ours": ours, "theirs": theirs}
+def measure(commands, names, folder, runs):
+    """Times the commands in turn, rotating their order every round; returns the medians of
+    the times, the per-round times and the peaks, by side."""
     groups = {side: chunks(names, command) for side, command in commands.items()}
-    times = {"ours": [], "theirs": []}
-    peaks = {"ours": 0, "theirs": 0}
-    for side in ("ours", "theirs"):  # a warm-up run each, which also shows failures
-        _, peaks[side], errors = run_chunks(commands[side], groups[side], folder)
-        if errors:
-            sys.exit("%s wrote to standard error: %s" % (commands[side][0], errors[:500]))
+    sides = list(commands)
+    for side in sides:  # a warm-up run each, which also shows failures
+        run_chunks(commands[side], groups[side], folder)
+    times = {side: [] for side in sides}
     for round_number in range(runs):
-        order = ("ours", "theirs") if round_number % 2 == 0 else ("theirs", "ours")
-        for side in order:
-            seconds, _, _ = run_chunks(commands[side], groups[side], folder)
-            times[side].append(seconds)
-    for side in ("ours", "theirs"):
-        peaks[side] = peak_memory(commands[side], groups[side], folder, peaks[side])
-    ours_median = statistics.median(times["ours"])
-    theirs_median = statistics.median(times["theirs"])
-    shown = lambda command: " ".join([os.path.basename(command[0])] + command[1:3])
-    return (label, shown(ours), shown(theirs), ours_median, theirs_median,
-            ours_median / theirs_median, peaks["ours"], peaks["theirs"], len(groups["ours"]))
+        shift = round_number % len(sides)
+        for side in sides[shift:] + sides[:shift]:
+            times[side].append(run_chunks(commands[side], groups[side], folder))
+    peaks = {side: peak_memory(commands[side], groups[side], folder) for side in sides}
+    return times, peaks
 
 
-def print_table(rows, files, runs):
+def paired_ratio(times, top, bottom):
+    return statistics.median(a / b for a, b in zip(times[top], times[bottom]))
+
+
+def operations(xattr, floor, set_value):
+    """The three commands of each operation, by side."""
+    return [
+        ("list", {"xattr": [xattr, "-l"], "floor": [floor, "-l"], "peer": ["getfattr", "-d"]}),
+        ("get", {"xattr": [xattr, "-g", "user.k1"], "floor": [floor, "-g", "user.k1"],
+                 "peer": ["getfattr", "-n", "user.k1"]}),
+        ("set", {"xattr": [xattr, "-s", "user.k1", set_value],
+                 "floor": [floor, "-s", "user.k1", set_value],
+                 "peer": ["setfattr", "-n", "user.k1", "-v", set_value]}),
+    ]
+
+
+def kib(value):
+    return "-" if value is None else "{:,}".format(value)
+
+
+def size_table(arguments, xattr, floor):
+    cases = [("16-64 B", 16, 64, arguments.files, [arguments.dir]),
+             ("1 KiB", 1024, 1024, arguments.files, [arguments.dir, arguments.large_dir]),
+             ("4 KiB", 4096, 4096, arguments.files, [arguments.dir, arguments.large_dir]),
+             ("60 KiB", LARGE, LARGE, min(arguments.files, arguments.large_files),
+              [arguments.large_dir])]
+    rows, notes = [], []
+    for label, low, high, count, parents in cases:
+        folder, names = make_folder(parents, count, low, high)
+        if folder is None:
+            notes.append("%s values skipped: %s" % (label, names))
+            continue
+        try:
+            set_value = "benchmark-value-of-32-bytes-long" if high <= 64 else "v" * high
+            for operation, commands in operations(xattr, floor, set_value):
+                times, peaks = measure(commands, names, folder, arguments.runs)
+                rows.append(SIZE_ROW % (
+                    label, file_system(folder), "{:,}".format(count), operation,
+                    statistics.median(times["xattr"]), statistics.median(times["floor"]),
+                    statistics.median(times["peer"]), paired_ratio(times, "xattr", "floor"),
+                    paired_ratio(times, "floor", "peer"), kib(peaks["xattr"]),
+                    kib(peaks["floor"]), kib(peaks["peer"])))
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
     print()
-    print("%d files, 4 user. attributes of 16-64 bytes each; median of %d alternating runs"
-          % (files, runs))
-    header = ("operation", "xattr", "peer", "xattr s", "peer s", "ratio", "xattr KiB",
-              "peer KiB")
+    print("4 user. attributes per file; median of %d rounds, alternating; peak resident KiB"
+          % arguments.runs)
+    header = ("values", "fs", "files", "op", "xattr s", "floor s", "peer s", "xattr/floor",
+              "floor/peer", "xattr KiB", "floor KiB", "peer KiB")
     print("| " + " | ".join(header) + " |")
     print("|" + "---|" * len(header))
-    for label, ours, theirs, ours_s, theirs_s, ratio, ours_kib, theirs_kib, _ in rows:
-        print("| %s | `%s` | `%s` | %.3f | %.3f | %.2f | %d | %d |"
-              % (label, ours, theirs, ours_s, theirs_s, ratio, ours_kib, theirs_kib))
+    print("\n".join(rows))
+    for note in notes:
+        print(note)
+
+
+def available_memory():
+    """MemAvailable in bytes, or None where /proc/meminfo does not say."""
+    with open("/proc/meminfo") as info:
+        for line in info:
+            if line.startswith("MemAvailable:"):
+                return int(line.split()[1]) * 1024
+    return None
+
+
+def linear_table(arguments, xattr, floor):
+    counts = [int(count) for count in arguments.linear.split(",") if count]
+    keys = KEYS[:arguments.linear_attributes]
+    rows = []
+    for count in counts:
+        # The files take their bytes in tmpfs, and a program that keeps every value (twice,
+        # as bytes and as text) would need that again: never run the machine out of memory.
+        needed = 3 * count * len(keys) * LARGE
+        if available_memory() is not None and needed > available_memory():
+            rows.append("| {:,} | skipped: needs about {:,} MiB |||||||".format(
+                count, needed >> 20))
+            continue
+        folder, names = make_folder([arguments.large_dir], count, LARGE, LARGE, keys)
+        if folder is None:
+            rows.append("| {:,} | skipped: {} |||||||".format(count, names))
+            continue
+        try:
+            commands = {"xattr": [xattr, "-l"], "floor": [floor, "-l"]}
+            times, peaks = measure(commands, names, folder, arguments.runs)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+        xattr_s, floor_s = statistics.median(times["xattr"]), statistics.median(times["floor"])
+        rows.append("| {:,} | {:.3f} | {:.3f} | {:.2f} | {:.1f} | {:.1f} | {} | {} |".format(
+            count, xattr_s, floor_s, paired_ratio(times, "xattr", "floor"),
+            1e6 * xattr_s / count, 1e6 * floor_s / count, kib(peaks["xattr"]),
+            kib(peaks["floor"])))
+    print()
+    print("list, %d attributes of 60 KiB per file (tmpfs); median of %d rounds, alternating"
+          % (len(keys), arguments.runs))
+    header = ("files", "xattr s", "floor s", "xattr/floor", "xattr us/file", "floor us/file",
+              "xattr KiB", "floor KiB")
+    print("| " + " | ".join(header) + " |")
+    print("|" + "---|" * len(header))
+    print("\n".join(rows))
 
 
 def main():
@@ -175,24 +314,15 @@ def main():
     xattr = os.path.join(bin_dir, "xattr")
     if not os.access(xattr, os.X_OK):
         sys.exit("no xattr program in %s" % bin_dir)
-
-    folder = tempfile.mkdtemp(prefix="xattr-bench-", dir=arguments.dir)
+    scratch = tempfile.mkdtemp(prefix="xattr-bench-floor-")
     try:
-        try:
-            names = make_files(folder, arguments.files)
-        except OSError as error:
-            sys.exit("cannot make files with user. attributes in %s: %s" % (folder, error))
-        rows = [
-            compare("list", [xattr, "-l"], ["getfattr", "-d"], names, folder, arguments.runs),
-            compare("get", [xattr, "-g", "user.k1"], ["getfattr", "-n", "user.k1"], names,
-                    folder, arguments.runs),
-            compare("set", [xattr, "-s", "user.k1", SET_VALUE],
-                    ["setfattr", "-n", "user.k1", "-v", SET_VALUE], names, folder,
-                    arguments.runs),
-        ]
+        floor = find_floor(bin_dir, scratch)
+        if arguments.files > 0:
+            size_table(arguments, xattr, floor)
+        if arguments.linear:
+            linear_table(arguments, xattr, floor)
     finally:
-        shutil.rmtree(folder, ignore_errors=True)
-    print_table(rows, arguments.files, arguments.runs)
+        shutil.rmtree(scratch, ignore_errors=True)
 
 
 if __name__ == "__main__":
