@@ -120,6 +120,12 @@ def make_folder(parents, count, low, high, keys=KEYS):
         if not os.path.isdir(parent):
             reasons.append("%s: no such folder" % parent)
             continue
+        # tmpfs counts attribute bytes against its inodes (one per KiB): leave most of them
+        # to the machine's other users rather than find the end by running into it.
+        if file_system(parent) == "tmpfs" and \
+                count * len(keys) * high > os.statvfs(parent).f_ffree * 1024 // 2:
+            reasons.append("%s: too few free inodes for the values" % parent)
+            continue
         folder = tempfile.mkdtemp(prefix="xattr-bench-", dir=parent)
         try:
             return folder, make_files(folder, count, low, high, keys)
