@@ -140,10 +140,17 @@ static char *resolve(char *argument) {
             puts(joined);
         }
         free(directory);
-        if (joined != NULL && is_utf8_text(joined)) {
+        if (joined != NULL && argument[0] == '/') {
+            /* Only the echo is joined: an absolute name stays the path as typed. */
+            free(joined);
+            if (is_utf8_text(argument)) {
+                return argument;
+            }
+        } else if (joined != NULL && is_utf8_text(joined)) {
             return joined;
+        } else {
+            free(joined);
         }
-        free(joined);
     }
     fflush(stdout);
     fprintf(stderr, "invalid file: %s\n", argument);

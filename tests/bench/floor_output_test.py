@@ -46,7 +46,8 @@ def attributes(folder):
 
 
 def run(program, arguments, folder):
-    names = sorted(FILES) + ["missing"]
+    # Names that do not exist are echoed joined to the current folder.
+    names = sorted(FILES) + ["missing", os.path.join(folder, "absent")]
     return subprocess.run([program] + arguments + names, cwd=folder, capture_output=True,
                           stdin=subprocess.DEVNULL, check=False)
 
