@@ -13,7 +13,8 @@ attributes and runs, over all files (in chunks that fit the argument limit):
 The three commands of a row take turns, in a rotating order, in every round; a row shows the
 median wall times and the medians of the ratios paired within a round, and the peak resident
 memory of each program, from /usr/bin/time -f %M (the program's own, not this interpreter's).
-Values of 16-64 bytes live in --dir; larger ones in --large-dir (tmpfs) when --dir refuses them.
+Values of 16-64 bytes live in --dir, 1 and 4 KiB ones too unless it refuses them (ext4 does),
+then in --large-dir (tmpfs), as 60 KiB ones always do.
 --linear times xattr -l and floor -l over growing numbers of files with 60 KiB values.
 """
 
@@ -30,7 +31,6 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 KEYS = ["user.k1", "user.k2", "user.k3", "user.k4"]
 ALPHABET = b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -_"
-SIDES = ("xattr", "floor", "peer")
 LARGE = 60 * 1024
 SIZE_ROW = "| %s | %s | %s | %s | %.3f | %.3f | %.3f | %.2f | %.2f | %s | %s | %s |"
 
@@ -195,8 +195,8 @@ def peak_memory(command, groups, folder):
 
 
 def measure(commands, names, folder, runs):
-    """Times the commands in turn, rotating their order every round; returns the medians of
-    the times, the per-round times and the peaks, by side."""
+    """Times the commands in turn, rotating their order every round; returns the times of each
+    round and the peaks, by side."""
     groups = {side: chunks(names, command) for side, command in commands.items()}
     sides = list(commands)
     for side in sides:  # a warm-up run each, which also shows failures
