@@ -63,7 +63,14 @@ std::string DescribeNode(const ReportNode *node) {
     if (node == nullptr) {
         return "none";
     }
-    return "[" + shown(node->key) + "] [" + shown(node->value) + "]";
+    // Appended piece by piece: prepending to a temporary ("[" + string) makes g++ 12 at -O3 warn
+    // falsely about overlapping copies (-Wrestrict).
+    std::string described = "[";
+    described += shown(node->key);
+    described += "] [";
+    described += shown(node->value);
+    described += "]";
+    return described;
 }
 
 ReportNode *FindNode(ReportNode *root, const std::string &key, const std::string &value) {
