@@ -1,18 +1,64 @@
 # Bash completion for xattr: operations and their operands until the first file, then only
 # file names (every argument after the first file is a file, even one that spells an option).
 
+# Sets the variable named $2 to the partly typed word $1 as the shell will read it: quotes and
+# backslashes removed (a quote may still be open), a leading ~ made the home folder.
+_xattr_dequote() {
+    local word="$1" out="" quote="" c i=0
+    if [[ "$word" == "~" || "$word" == "~/"* ]]; then
+        out="$HOME"
+        i=1
+    fi
+    while [ "$i" -lt "${#word}" ]; do
+        c="${word:i:1}"
+        i=$((i + 1))
+        if [ "$quote" = "'" ]; then
+            if [ "$c" = "'" ]; then quote=""; else out+="$c"; fi
+        elif [ "$quote" = '"' ]; then
+            if [ "$c" = '"' ]; then
+                quote=""
+            elif [ "$c" = '\' ] && [[ "${word:i:1}" == [\"\\\$\`] ]]; then
+                out+="${word:i:1}"
+                i=$((i + 1))
+            else
+                out+="$c"
+            fi
+        elif [ "$c" = "'" ] || [ "$c" = '"' ]; then
+            quote="$c"
+        elif [ "$c" = '\' ]; then
+            out+="${word:i:1}"
+            i=$((i + 1))
+        else
+            out+="$c"
+        fi
+    done
+    printf -v "$2" '%s' "$out"
+}
+
+# Adds to COMPREPLY the file names that begin with the typed word $1. A glob, not compgen -f:
+# compgen prints one name a line, which splits a name that holds a newline.
+_xattr_add_files() {
+    local prefix name restore
+    _xattr_dequote "$1" prefix
+    restore="$(shopt -p nullglob dotglob failglob)"
+    shopt -s nullglob dotglob
+    shopt -u failglob
+    for name in "$prefix"*; do
+        COMPREPLY+=("$name")
+    done
+    eval "$restore"
+}
+
 # Fills COMPREPLY with the words of the list $2 that begin with $1 and then, when $3 is "files",
-# the file names that begin with $1 (read one a line, so that names with blanks stay whole).
+# the file names that begin with $1.
 _xattr_reply() {
     local prefix="$1" words="$2"
     COMPREPLY=()
     if [ -n "$words" ]; then
         mapfile -t COMPREPLY < <(compgen -W "$words" -- "$prefix")
     fi
-    if [ "$3" = files ]; then
-        local names
-        mapfile -t names < <(compgen -f -- "$prefix")
-        COMPREPLY+=("${names[@]}")
+    if [ "${3-}" = files ]; then
+        _xattr_add_files "$prefix"
     fi
 }
 

@@ -21,18 +21,32 @@ expect() {
     fi
 }
 
-if ! "$cmake" --install "$build" --prefix "$prefix" >"$prefix/install.log" 2>&1; then
+if ! "$cmake" --install "$build" --prefix "$prefix" --strip >"$prefix/install.log" 2>&1; then
     cat "$prefix/install.log" >&2
     echo "FAIL: cmake --install" >&2
     exit 1
 fi
 
-for file in bin/xattr bin/idbits share/man/man1/xattr.1 share/man/man1/idbits.1 \
-    share/bash-completion/completions/xattr; do
+for file in bin/xattr bin/idbits share/man/man1/xattr.1.gz share/man/man1/idbits.1.gz \
+    share/bash-completion/completions/xattr share/doc/xattr-tools/copyright \
+    share/doc/xattr-tools/changelog.gz; do
     [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 for program in xattr idbits; do
     [ -x "$prefix/bin/$program" ] || fail "not executable: bin/$program"
+done
+# --strip leaves no symbol table in the programs.
+if command -v readelf >/dev/null; then
+    for program in xattr idbits; do
+        if readelf -S "$prefix/bin/$program" | grep -q '\.symtab'; then
+            fail "not stripped: bin/$program"
+        fi
+    done
+fi
+# The manual pages decompress to the pages as written.
+for page in xattr idbits; do
+    cmp -s <(gzip -dc "$prefix/share/man/man1/$page.1.gz") "$(dirname "$0")/../../man/$page.1" ||
+        fail "share/man/man1/$page.1.gz is not man/$page.1"
 done
 [ "$failures" -eq 0 ] || exit 1
 
