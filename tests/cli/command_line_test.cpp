@@ -108,7 +108,7 @@ TEST(Output, UnwritableStandardOutputIsReported) {
 }
 
 // A reader that is gone does not stop the run: every file still gets its operations, the lost
-// output is reported, and the status stays 0.
+// output is the reader's choice and not reported, and the status stays 0.
 TEST(Output, ClosedPipeDoesNotStopTheRun) {
     xatest::TempDir dir;
     ASSERT_TRUE(dir.ok());
@@ -140,7 +140,7 @@ TEST(Output, ClosedPipeDoesNotStopTheRun) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(err, "xattr: standard output: Broken pipe\n");
+    EXPECT_EQ(err, "");
     EXPECT_EQ(xatest::GetXattr(first, "user.k"), "v");
     EXPECT_EQ(xatest::GetXattr(second, "user.k"), "v");
 }

@@ -107,7 +107,7 @@ TEST_F(Remove, RefusedRemovalIsReported) {
 
 TEST_F(Remove, InvalidUTF8KeyRemovesNothing) {
     ASSERT_TRUE(xatest::SetXattr(file_, "user.\xff", "x"));
-    EXPECT_EQ(RemoveKey("\xff"), "xattr: " + file_ + ": key is not valid UTF-8\n");
+    EXPECT_EQ(RemoveKey("\xff"), "xattr: " + file_ + ": user.\xff: key is not valid UTF-8\n");
     EXPECT_EQ(xatest::GetXattr(file_, "user.\xff"), "x");
 }
 

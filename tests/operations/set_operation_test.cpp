@@ -202,7 +202,7 @@ TEST_F(Perform, RefusedWriteIsReportedAndKeepsTheOldValue) {
 
 TEST_F(Perform, InvalidUTF8KeyWritesNothing) {
     EXPECT_EQ(PerformOn(XASetOperationCreateWithValue(kCFAllocatorDefault, "\xff", "v")),
-              "xattr: " + file_ + ": key is not valid UTF-8\n");
+              "xattr: " + file_ + ": user.\xff: key is not valid UTF-8\n");
     EXPECT_EQ(xatest::UserXattrNames(file_), std::vector<std::string>{});
 }
 

@@ -1,6 +1,9 @@
 #include "engine/XAOperation.h"
 
+#include <cstring>
+
 #include "platform/XAPlatformXattr.h"
+#include "runtime/CFData.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAMallocHolder.h"
 
@@ -43,6 +46,15 @@ Boolean XAOperationStoreQualifiedKey(CFAllocatorRef allocator, const char *typed
     }
     *key = CFStringCreateWithCString(allocator, name.get(), kCFStringEncodingUTF8);
     return *key != nullptr;
+}
+
+CFDataRef XAOperationCreateQualifiedKeyBytes(CFAllocatorRef allocator, const char *typedKey) {
+    XAMallocHolder name(XAPlatformCopyAttributeName(typedKey));
+    if (!name) {
+        return nullptr;
+    }
+    return CFDataCreate(allocator, name.get<const uint8_t>(),
+                        static_cast<CFIndex>(std::strlen(name.get()) + 1));
 }
 
 Boolean XAOperationPerform(XAOperationRef operation, int descriptor, CFStringRef path) {

@@ -30,6 +30,9 @@ CFTypeRef XAOperationCreate(CFAllocatorRef allocator, CFTypeID typeID, size_t in
 // not UTF-8 (the operation then has no key). False when memory fails.
 Boolean XAOperationStoreQualifiedKey(CFAllocatorRef allocator, const char *typedKey,
                                      CFStringRef *key);
+// For a key whose name is not UTF-8: that name's bytes, its NUL included, so that a message can
+// show the key. NULL when memory fails.
+CFDataRef XAOperationCreateQualifiedKeyBytes(CFAllocatorRef allocator, const char *typedKey);
 // Allocates the perform cell of a new operation and stores callBack in it. False when the cell
 // cannot be had; the operation is then unusable and its maker releases it.
 Boolean XAOperationInitPerform(XAOperationRef operation, XAOperationPerformCallBack callBack);

@@ -1,40 +1,70 @@
 // The program's two streams: results (get, list, the echo of joined paths, the usage text) on
 // standard output, messages on standard error. Everything the program writes goes through here,
 // and every text from outside (a name, a value, a path, an argument) passes through XAShownText
-// on its way to a stream. A test may hand in streams of its own.
+// or XAOutputText on its way to a stream. A test may hand in streams of its own.
+//
+// On a stream that is a terminal, outside text is shown with its control codes escaped, so that
+// no name, value or path can retitle or reprogram the terminal: the C0 controls 0x01-0x1f and
+// DEL as \xNN (lower-case hex), the C1 controls (in UTF-8 the pairs c2 80 - c2 9f) as
+// \u0080-\u009f; every other byte, the backslash included, goes out as it is. The program's own
+// text (formats, separators, the layout's tabs and newlines) is never escaped. Pipes and files
+// get every byte as it is.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <type_traits>
 
 enum class XAOutputStream { Results, Messages };
 
 // Sets up standard output for the run: line by line on a terminal, in large blocks otherwise
-// (a listing of many files is then written with few system calls). A reader that goes away
-// does not end the run.
+// (a listing of many files is then written with few system calls). Whether standard output and
+// standard error are terminals is decided here, once. A reader that goes away does not end the
+// run.
 void XAOutputInit(void);
 
-// Writes out what the results stream still holds; a write that failed (a full disk, a closed
-// pipe) is reported on the messages stream, so that lost output never passes for success.
+// Writes out what the results stream still holds; a write that failed (a full disk) is reported
+// on the messages stream, so that lost output never passes for success. A reader that went away
+// (EPIPE) chose to read no more, and is not reported.
 void XAOutputFinish(void);
 
 // Sends results and messages to the given streams from now on; NULL restores standard output
 // or standard error.
 void XAOutputSetStreams(FILE *results, FILE *messages);
 
-// Text from outside as it is written on stream. The one place where such text meets a stream;
-// today the bytes go out as they are. Lives until the end of the print it is made for.
+// Whether outside text is escaped on results and on messages from now on, as on a terminal.
+void XAOutputSetEscaping(bool results, bool messages);
+
+// Whether outside text is escaped on stream.
+bool XAOutputEscapes(XAOutputStream stream);
+
+// The length in bytes of text as XAShownText shows it on stream.
+size_t XAOutputShownLength(XAOutputStream stream, const char *text);
+
+// Text from outside as it is written on stream: the text itself where nothing needs escaping,
+// else its escaped form. Lives until the end of the print it is made for.
 class XAShownText {
   public:
-    XAShownText(XAOutputStream stream, const char *text) : text_(text) { (void)stream; }
+    XAShownText(XAOutputStream stream, const char *text);
+    ~XAShownText();
+    XAShownText(const XAShownText &) = delete;
+    XAShownText &operator=(const XAShownText &) = delete;
     const char *get() const { return text_; }
 
   private:
     const char *text_;
+    char *owned_ = nullptr;
+    char inline_[256];
 };
 
 // Writes text of the program's own (no conversions, nothing from outside) as it is.
 void XAOutputLiteral(XAOutputStream stream, const char *text);
+
+// Writes length bytes of outside text (no NUL among them) as shown on stream.
+void XAOutputText(XAOutputStream stream, const char *bytes, size_t length);
+
+// Writes count spaces.
+void XAOutputSpaces(XAOutputStream stream, size_t count);
 
 // printf of already shown arguments; use XAOutputPrint.
 void XAOutputWrite(XAOutputStream stream, const char *format, ...);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/XADiagnostics.h"
+#include "engine/XAOutput.h"
 #include "operations/XAValueRendering.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAString.h"
@@ -29,11 +30,11 @@ XA_DEFINE_CLASS(XAListOperation);
 // The read of a value is offered one byte more than its queried size.
 static constexpr size_t XAListOfferedSlack = 1;
 
-// The length in bytes of the longest listed name; every name counts, readable or not.
+// The length in bytes of the longest listed name as shown; every name counts, readable or not.
 static int XAListOperationNameWidth(const XANameList &names) {
     size_t width = 0;
     XAForEachName(names, [&](const char *name) {
-        width = std::max(width, std::strlen(name));
+        width = std::max(width, XAOutputShownLength(XAOutputStream::Results, name));
         return true;
     });
     return static_cast<int>(width);

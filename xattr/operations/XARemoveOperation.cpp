@@ -7,6 +7,7 @@
 #include "engine/XADiagnostics.h"
 #include "operations/XAAttributeFailureReason.h"
 #include "platform/XAPlatformXattr.h"
+#include "runtime/CFData.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"
@@ -14,6 +15,7 @@
 struct XARemoveOperationObject {
     XAOperationFields operation;
     CFStringRef key;
+    CFDataRef keyBytes; // the name's bytes, only when they are not UTF-8 (key is then NULL)
 };
 
 static XARemoveOperationObject *XARemoveOperationGetFields(CFTypeRef operation) {
@@ -24,6 +26,7 @@ static XARemoveOperationObject *XARemoveOperationGetFields(CFTypeRef operation) 
 static void XARemoveOperationFinalize(CFTypeRef cf) {
     XARemoveOperationObject *operation = XARemoveOperationGetFields(cf);
     XAReleaseField(&operation->key);
+    XAReleaseField(&operation->keyBytes);
     XAOperationFinalize(cf);
 }
 
@@ -35,8 +38,13 @@ static Boolean XARemoveOperationPerform(XAOperationRef cf, int descriptor, CFStr
     const XARemoveOperationObject *operation = XARemoveOperationGetFields(cf);
     XAMallocHolder key(XACopyUTF8String(operation->key));
     if (!key) {
-        XAReportFailure(path, nullptr,
-                        operation->key == nullptr ? "key is not valid UTF-8" : "out of memory");
+        if (operation->key == nullptr) {
+            XAReportFailure(path,
+                            reinterpret_cast<const char *>(CFDataGetBytePtr(operation->keyBytes)),
+                            "key is not valid UTF-8");
+        } else {
+            XAReportFailure(path, nullptr, "out of memory");
+        }
         return false;
     }
     if (XAPlatformRemoveXattr(descriptor, key.get(), XA_XATTR_CREATE | XA_XATTR_REPLACE) != 0 &&
@@ -51,9 +59,18 @@ XARemoveOperationRef XARemoveOperationCreateWithKey(CFAllocatorRef allocator, co
         XAOperationCreate(allocator, XARemoveOperationTypeID, sizeof(XARemoveOperationObject),
                           XARemoveOperationPerform)));
     // The key is absent when its bytes are not UTF-8: the operation then does nothing.
-    if (!operation || !XAOperationStoreQualifiedKey(
-                          allocator, key, &XARemoveOperationGetFields(operation.get())->key)) {
+    if (!operation) {
         return nullptr;
+    }
+    XARemoveOperationObject *fields = XARemoveOperationGetFields(operation.get());
+    if (!XAOperationStoreQualifiedKey(allocator, key, &fields->key)) {
+        return nullptr;
+    }
+    if (fields->key == nullptr) {
+        fields->keyBytes = XAOperationCreateQualifiedKeyBytes(allocator, key);
+        if (fields->keyBytes == nullptr) {
+            return nullptr;
+        }
     }
     return operation.leak();
 }

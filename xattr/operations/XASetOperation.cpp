@@ -19,6 +19,7 @@
 struct XASetOperationObject {
     XAOperationFields operation;
     CFStringRef key;
+    CFDataRef keyBytes; // the name's bytes, only when they are not UTF-8 (key is then NULL)
     CFDataRef data;
 };
 
@@ -32,6 +33,7 @@ static XASetOperationObject *XASetOperationGetFields(CFTypeRef operation) {
 static void XASetOperationFinalize(CFTypeRef cf) {
     XASetOperationObject *operation = XASetOperationGetFields(cf);
     XAReleaseField(&operation->key);
+    XAReleaseField(&operation->keyBytes);
     XAReleaseField(&operation->data);
     XAOperationFinalize(cf);
 }
@@ -43,8 +45,13 @@ static Boolean XASetOperationPerform(XAOperationRef cf, int descriptor, CFString
     const XASetOperationObject *operation = XASetOperationGetFields(cf);
     XAMallocHolder key(XACopyUTF8String(operation->key));
     if (!key) {
-        XAReportFailure(path, nullptr,
-                        operation->key == nullptr ? "key is not valid UTF-8" : "out of memory");
+        if (operation->key == nullptr) {
+            XAReportFailure(path,
+                            reinterpret_cast<const char *>(CFDataGetBytePtr(operation->keyBytes)),
+                            "key is not valid UTF-8");
+        } else {
+            XAReportFailure(path, nullptr, "out of memory");
+        }
         return false;
     }
     // Neither the create nor the replace bit: the attribute is made or its whole value replaced.
@@ -79,6 +86,12 @@ static XASetOperationRef XASetOperationCreateWithData(CFAllocatorRef allocator, 
     XASetOperationObject *fields = XASetOperationGetFields(operation.get());
     if (!XAOperationStoreQualifiedKey(allocator, key, &fields->key)) {
         return nullptr;
+    }
+    if (fields->key == nullptr) {
+        fields->keyBytes = XAOperationCreateQualifiedKeyBytes(allocator, key);
+        if (fields->keyBytes == nullptr) {
+            return nullptr;
+        }
     }
     fields->data = static_cast<CFDataRef>(CFRetain(data));
     return operation.leak();
