@@ -1,0 +1,306 @@
+// What reaches a terminal, a pipe and a reader that goes away: the built program run with its
+// standard output and standard error on a real pseudo-terminal or on pipes.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+
+#include "cli/XACliHarness.h"
+
+namespace {
+
+// Where the program's two streams go in one run.
+enum class Sink { Pipe, Terminal };
+
+struct Captured {
+    std::string terminal; // what the terminal received, from both streams when both go there
+    std::string out;      // standard output when it went to a pipe
+    std::string err;      // standard error when it went to a pipe
+    int status = -1;
+};
+
+// Reads every descriptor in fds to its end (a terminal whose last writer is gone ends with EIO).
+void Drain(std::vector<std::pair<int, std::string *>> fds) {
+    while (!fds.empty()) {
+        std::vector<pollfd> polled;
+        for (const auto &fd : fds) {
+            polled.push_back({fd.first, POLLIN, 0});
+        }
+        if (poll(polled.data(), polled.size(), 20000) <= 0) {
+            return;
+        }
+        for (size_t i = polled.size(); i-- > 0;) {
+            if ((polled[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+                continue;
+            }
+            char buffer[4096];
+            ssize_t n = read(fds[i].first, buffer, sizeof buffer);
+            if (n > 0) {
+                fds[i].second->append(buffer, static_cast<size_t>(n));
+            } else {
+                close(fds[i].first);
+                fds.erase(fds.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+    }
+}
+
+// Runs xattr with arguments in cwd, each stream to a pipe or to one pseudo-terminal. The
+// terminal passes bytes through untouched (no newline made "\r\n"), so what it received is
+// exactly what the program wrote.
+Captured RunWith(Sink out, Sink err, const std::vector<std::string> &arguments,
+                 const std::string &cwd) {
+    Captured captured;
+    int master = -1;
+    int slave = -1;
+    int outPipe[2];
+    int errPipe[2];
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 || pipe(outPipe) != 0 ||
+        pipe(errPipe) != 0) {
+        return captured;
+    }
+    termios modes{};
+    tcgetattr(slave, &modes);
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(slave, TCSANOW, &modes);
+    pid_t child = fork();
+    if (child == 0) {
+        close(master);
+        dup2(out == Sink::Terminal ? slave : outPipe[1], 1);
+        dup2(err == Sink::Terminal ? slave : errPipe[1], 2);
+        if (chdir(cwd.c_str()) != 0) {
+            _exit(126);
+        }
+        std::vector<std::string> words = {XATTR_BIN};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char *> argv;
+        for (auto &word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(slave);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    Drain({{master, &captured.terminal}, {outPipe[0], &captured.out}, {errPipe[0], &captured.err}});
+    int status = 0;
+    waitpid(child, &status, 0);
+    captured.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return captured;
+}
+
+struct Attribute {
+    std::string file;
+    std::string name;
+    std::string value;
+};
+
+struct TerminalCase {
+    const char *label;
+    Sink out;
+    Sink err;
+    std::vector<std::string> files;
+    std::vector<Attribute> attributes;
+    std::vector<std::string> arguments;
+    std::string terminal;
+    std::string pipeOut;
+    std::string pipeErr;
+};
+
+// A name and a value that would retitle the terminal and clear its screen, with a C1 control
+// (CSI in UTF-8), DEL, a backslash and a tab and newline of their own.
+const std::string kHostileName = "user.t\x1b]0;owned\x07";
+const std::string kHostileValue = "a\x1b[2J\tb\nc\xc2\x9b"
+                                  "1m\x7f\\d";
+const std::string kHostileNameShown = "user.t\\x1b]0;owned\\x07";
+const std::string kHostileValueShown = "a\\x1b[2J\\x09b\\x0ac\\u009b1m\\x7f\\d";
+
+const TerminalCase kCases[] = {
+    // The name column is as wide as the longest name as shown; the layout's tabs stay.
+    {"ListOnTerminal",
+     Sink::Terminal,
+     Sink::Pipe,
+     {"f"},
+     {{"f", kHostileName, kHostileValue}, {"f", "user.s", "plain"}},
+     {"-l", "f"},
+     "f\n\t" + kHostileNameShown + "\t" + kHostileValueShown + "\n\t" +
+         std::string(kHostileNameShown.size() - 6, ' ') + "user.s\tplain\n",
+     "",
+     ""},
+    {"ParseableGetOnTerminal",
+     Sink::Terminal,
+     Sink::Pipe,
+     {"f"},
+     {{"f", kHostileName, kHostileValue}},
+     {"-gp", kHostileName, "f"},
+     "f:\n" + kHostileNameShown + "=" + kHostileValueShown + "\n",
+     "",
+     ""},
+    // NUL runs stay one space; the byte-list form is plain text already. Printable text beyond
+    // ASCII (a no-break space, c2 a0) and a lone byte of the C1 range go out as they are.
+    {"NulRunsAndByteListsOnTerminal",
+     Sink::Terminal,
+     Sink::Pipe,
+     {"f"},
+     {{"f", "user.a", std::string("x\0\0\x01y\xc2\xa0", 7)}, {"f", "user.b", "\xff\x1b\x9b"}},
+     {"-l", "f"},
+     "f\n\tuser.a\tx \\x01y\xc2\xa0\n\tuser.b\t<0xff, 0x1b, 0x9b>\n",
+     "",
+     ""},
+    // Paths: the echo of a joined path (made before any file is read), the header and the
+    // message about the missing file, each escaped on a terminal; the pipe gets the bytes.
+    {"PathsOnTerminalOutput",
+     Sink::Terminal,
+     Sink::Pipe,
+     {"f\x1b[1m"},
+     {},
+     {"-l", "f\x1b[1m", "gone\x07"},
+     "$D/gone\\x07\nf\\x1b[1m\n",
+     "",
+     "xattr: $D/gone\x07: No such file or directory\n"},
+    {"PathsOnTerminalMessages",
+     Sink::Pipe,
+     Sink::Terminal,
+     {},
+     {},
+     {"-l", "gone\x07"},
+     "xattr: $D/gone\\x07: No such file or directory\n",
+     "$D/gone\x07\n",
+     ""},
+    // The key that is not UTF-8 is shown with the escapes of a terminal; its other bytes as
+    // they are.
+    {"NonUTF8KeyOnTerminal",
+     Sink::Pipe,
+     Sink::Terminal,
+     {"f"},
+     {},
+     {"-s", "\xff\x1b", "v", "f"},
+     "xattr: f: user.\xff\\x1b: key is not valid UTF-8\n",
+     "",
+     ""},
+    // The too-long key's message keeps its own tabs and newlines.
+    {"LongKeyOnTerminal",
+     Sink::Pipe,
+     Sink::Terminal,
+     {"f"},
+     {},
+     {"-s", std::string(129, 'k') + "\t", "v", "f"},
+     "Error: Attribute Key Too Long!\ninvalid key:\t[" + std::string(129, 'k') +
+         "\\x09]\nlength:\t[130 characters]\n",
+     "",
+     ""},
+    // Pipes get every byte as it is.
+    {"ListOnPipe",
+     Sink::Pipe,
+     Sink::Pipe,
+     {"f"},
+     {{"f", kHostileName, kHostileValue}},
+     {"-l", "f"},
+     "",
+     "f\n\t" + kHostileName + "\t" + kHostileValue + "\n",
+     ""},
+    {"NonUTF8KeyOnPipe",
+     Sink::Pipe,
+     Sink::Pipe,
+     {"f"},
+     {},
+     {"-d", "\xff\x1b", "f"},
+     "",
+     "",
+     "xattr: f: user.\xff\x1b: key is not valid UTF-8\n"},
+};
+
+void PrintTo(const TerminalCase &row, std::ostream *os) {
+    *os << row.label;
+}
+
+class Terminal : public ::testing::TestWithParam<TerminalCase> {};
+
+std::string WithFolder(std::string text, const std::string &folder) {
+    for (size_t at; (at = text.find("$D")) != std::string::npos;) {
+        text.replace(at, 2, folder);
+    }
+    return text;
+}
+
+TEST_P(Terminal, Run) {
+    const TerminalCase &row = GetParam();
+    xatest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    if (!row.attributes.empty()) {
+        XA_SKIP_WITHOUT_USER_XATTRS(dir.path());
+    }
+    for (const auto &file : row.files) {
+        dir.file(file);
+    }
+    for (const auto &attribute : row.attributes) {
+        ASSERT_TRUE(xatest::SetXattr(dir / attribute.file, attribute.name, attribute.value));
+    }
+    Captured captured = RunWith(row.out, row.err, row.arguments, dir.path());
+    EXPECT_EQ(captured.terminal, WithFolder(row.terminal, dir.path()));
+    EXPECT_EQ(captured.out, WithFolder(row.pipeOut, dir.path()));
+    EXPECT_EQ(captured.err, WithFolder(row.pipeErr, dir.path()));
+    EXPECT_EQ(captured.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Xattr, Terminal, ::testing::ValuesIn(kCases),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+// A reader that reads one byte and goes (| head -c1) while much output is still to come: every
+// file still gets its set, and nothing is said about the lost output.
+TEST(ClosedPipe, ReaderGoingAwayIsQuietAndEveryFileIsDone) {
+    xatest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    XA_SKIP_WITHOUT_USER_XATTRS(dir.path());
+    // Far more output than the program's buffer and the pipe's together hold.
+    std::vector<std::string> arguments = {"-s", "k", "v", "-l"};
+    const int files = 300;
+    for (int i = 0; i < files; ++i) {
+        std::string name = "f" + std::to_string(i);
+        dir.file(name);
+        ASSERT_TRUE(xatest::SetXattr(dir / name, "user.big", std::string(2048, 'x')));
+        arguments.push_back(name);
+    }
+    int outPipe[2];
+    int errPipe[2];
+    ASSERT_EQ(pipe(outPipe), 0);
+    ASSERT_EQ(pipe(errPipe), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        close(outPipe[0]);
+        close(errPipe[0]);
+        if (chdir(dir.path().c_str()) != 0) {
+            _exit(126);
+        }
+        std::vector<std::string> words = {XATTR_BIN};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char *> argv;
+        for (auto &word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    char first = 0;
+    EXPECT_EQ(read(outPipe[0], &first, 1), 1);
+    close(outPipe[0]);
+    std::string err;
+    Drain({{errPipe[0], &err}});
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(first, 'f');
+    EXPECT_EQ(err, "");
+    for (int i = 0; i < files; ++i) {
+        EXPECT_EQ(xatest::GetXattr(dir / ("f" + std::to_string(i)), "user.k"), "v") << i;
+    }
+}
+
+} // namespace
