@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/XAOutput.h"
 #include "operations/XAValueRendering.h"
 #include "reading/XABytesLookLikeUTF8.h"
 #include "runtime/CFData.h"
@@ -91,6 +92,32 @@ void CheckStrings(const uint8_t *data, size_t size) {
     }
 }
 
+// Shown as on a terminal, a value holds no control code at all: no C0 byte, no DEL, no C1 pair.
+void CheckTerminalRendering(const uint8_t *data, size_t size) {
+    char *shown = nullptr;
+    size_t shownSize = 0;
+    FILE *results = open_memstream(&shown, &shownSize);
+    if (results == nullptr) {
+        abort();
+    }
+    XAOutputSetStreams(results, nullptr);
+    XAOutputSetEscaping(true, false);
+    XAPrintValue(data, static_cast<CFIndex>(size));
+    XAOutputSetEscaping(false, false);
+    XAOutputSetStreams(nullptr, nullptr);
+    fclose(results);
+    for (size_t i = 0; i < shownSize; ++i) {
+        auto byte = static_cast<unsigned char>(shown[i]);
+        bool c1 = byte == 0xC2 && i + 1 < shownSize &&
+                  static_cast<unsigned char>(shown[i + 1]) >= 0x80 &&
+                  static_cast<unsigned char>(shown[i + 1]) <= 0x9F;
+        if (byte < 0x20 || byte == 0x7F || c1) {
+            abort();
+        }
+    }
+    free(shown);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -108,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 0) {
         XAPrintValue(data, static_cast<CFIndex>(size));
         XAPrintAttributeLine("user.fuzz", data, static_cast<CFIndex>(size), size % 2, 12);
+        CheckTerminalRendering(data, size);
     }
     CheckStrings(data, size);
     CFDataRef value = CFDataCreate(nullptr, data, static_cast<CFIndex>(size));
