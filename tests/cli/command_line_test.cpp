@@ -115,32 +115,13 @@ TEST(Output, ClosedPipeDoesNotStopTheRun) {
     XA_SKIP_WITHOUT_USER_XATTRS(dir.path());
     std::string first = dir.file("f");
     std::string second = dir.file("g");
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    close(ends[0]);
-    int errEnds[2];
-    ASSERT_EQ(pipe(errEnds), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        dup2(ends[1], 1);
-        dup2(errEnds[1], 2);
-        execl(XATTR_BIN, XATTR_BIN, "-s", "k", "v", "-l", first.c_str(), second.c_str(),
-              static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(ends[1]);
-    close(errEnds[1]);
-    std::string err;
-    char buffer[256];
-    for (ssize_t n; (n = read(errEnds[0], buffer, sizeof buffer)) > 0;) {
-        err.append(buffer, static_cast<size_t>(n));
-    }
-    close(errEnds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(err, "");
+    xatest::RunOptions options;
+    options.cwd = dir.path();
+    options.outputReaderGone = true;
+    xatest::RunResult result =
+        xatest::Run(XATTR_BIN, {"-s", "k", "v", "-l", first, second}, options);
+    EXPECT_EQ(result.status, 0) << "above 128: ended by that signal number + 128";
+    EXPECT_EQ(result.err, "");
     EXPECT_EQ(xatest::GetXattr(first, "user.k"), "v");
     EXPECT_EQ(xatest::GetXattr(second, "user.k"), "v");
 }

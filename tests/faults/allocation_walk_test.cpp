@@ -170,11 +170,6 @@ struct Outcome {
 
 class AllocationWalk : public ::testing::TestWithParam<WalkRow> {
   protected:
-    void TearDown() override {
-        unsetenv("XA_FAULT_FAIL_AT");
-        unsetenv("XA_FAULT_REPORT");
-    }
-
     static std::string ProgramPath(Program program) {
         return program == Program::Xattr ? XATTR_FAULTS_BIN : IDBITS_FAULTS_BIN;
     }
@@ -194,9 +189,11 @@ class AllocationWalk : public ::testing::TestWithParam<WalkRow> {
             }
         }
         std::string report = dir / ".fault-report";
-        setenv("XA_FAULT_REPORT", report.c_str(), 1);
-        setenv("XA_FAULT_FAIL_AT", std::to_string(failAt).c_str(), 1);
-        outcome.result = xatest::Run(ProgramPath(row.program), row.arguments, dir.path());
+        xatest::RunOptions options;
+        options.cwd = dir.path();
+        options.environment = {{"XA_FAULT_REPORT", report},
+                               {"XA_FAULT_FAIL_AT", std::to_string(failAt)}};
+        outcome.result = xatest::Run(ProgramPath(row.program), row.arguments, options);
         std::ifstream in(report);
         std::string line;
         if (std::getline(in, line)) {

@@ -2,8 +2,6 @@
 // ten output lines, standard error and the exit status, byte for byte.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "IdbitsTestSupport.h"
+#include "support/XAProgramRun.h"
 
 namespace {
 
@@ -133,14 +132,11 @@ TEST(ReportArguments, FurtherArgumentsIgnored) {
 
 // Ten lines that cannot be written are no answer: a message, and status 1.
 TEST(ReportArguments, UnwritableOutputIsReported) {
-    std::string command =
-        std::string("exec ") + IDBITS_BIN + " sda2 " + examplePath() + " 2>&1 >/dev/full";
-    FILE *pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char line[256] = {};
-    ASSERT_NE(fgets(line, sizeof line, pipe), nullptr);
-    EXPECT_STREQ(line, "idbits: standard output: No space left on device\n");
-    EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 1);
+    xatest::RunOptions options;
+    options.prefix = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1 >/dev/full"};
+    xatest::RunResult result = xatest::Run(IDBITS_BIN, {"sda2", examplePath()}, options);
+    EXPECT_EQ(result.out, "idbits: standard output: No space left on device\n");
+    EXPECT_EQ(result.status, 1);
 }
 
 TEST(ReportArguments, DashReadsStandardInput) {

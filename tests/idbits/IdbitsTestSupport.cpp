@@ -1,16 +1,17 @@
 #include "IdbitsTestSupport.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
+#include <stdexcept>
 #include <unistd.h>
 
 #include "ReportParse.h"
+#include "support/XAProgramRun.h"
 
 namespace {
 
@@ -89,36 +90,24 @@ ReportNode *FindNode(ReportNode *root, const std::string &key, const std::string
     return nullptr;
 }
 
-TemporaryFolder::TemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "idbits-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
+// Under the system's temporary folder, as the tests have always made theirs.
+TemporaryFolder::TemporaryFolder()
+    : folder_(std::filesystem::temp_directory_path().string(), "idbits-test") {
+    if (!folder_.ok()) {
         throw std::runtime_error("mkdtemp failed: " + std::string(strerror(errno)));
     }
-    path_ = pattern;
-}
-
-TemporaryFolder::~TemporaryFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 std::string TemporaryFolder::write(const std::string &relative, const std::string &contents) const {
-    std::filesystem::path full = std::filesystem::path(path_) / relative;
-    std::filesystem::create_directories(full.parent_path());
-    std::ofstream(full, std::ios::binary) << contents;
-    return full.string();
+    return folder_.file(relative, contents);
 }
 
 std::string TemporaryFolder::makeFolder(const std::string &relative) const {
-    std::filesystem::path full = std::filesystem::path(path_) / relative;
-    std::filesystem::create_directories(full);
-    return full.string();
+    return folder_.folder(relative);
 }
 
 void TemporaryFolder::link(const std::string &relative, const std::string &target) const {
-    std::filesystem::path full = std::filesystem::path(path_) / relative;
-    std::filesystem::create_directories(full.parent_path());
-    std::filesystem::create_symlink(target, full);
+    folder_.link(relative, target);
 }
 
 std::string ReadWholeFile(const std::string &path) {
@@ -130,30 +119,9 @@ std::string ReadWholeFile(const std::string &path) {
 
 ProgramResult RunProgram(const std::string &path, const std::vector<std::string> &arguments,
                          const std::string &stdinText) {
-    TemporaryFolder scratch;
-    std::string inPath = scratch.write("stdin", stdinText);
-    std::string outPath = scratch.path() + "/stdout";
-    std::string errPath = scratch.path() + "/stderr";
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(path.c_str()));
-    for (const std::string &argument : arguments) {
-        argv.push_back(const_cast<char *>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-        int in = open(inPath.c_str(), O_RDONLY);
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-            dup2(err, 2) < 0) {
-            _exit(126);
-        }
-        execv(path.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return ProgramResult{ReadWholeFile(outPath), ReadWholeFile(errPath),
-                         WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    xatest::RunOptions options;
+    options.input = stdinText;
+    xatest::RunResult run = xatest::Run(path, arguments, options);
+    // A run ended by a signal (128 + its number) or killed did not exit normally.
+    return ProgramResult{run.out, run.err, run.status >= 0 && run.status < 128 ? run.status : -1};
 }

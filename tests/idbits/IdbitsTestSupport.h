@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ReportNode.h"
+#include "support/XATempDir.h"
 
 // Parses text into a fresh tree (root and top node), as the program does with a stream.
 ReportNode *ParseText(const std::string &text);
@@ -21,15 +22,12 @@ std::string DescribeNode(const ReportNode *node);
 ReportNode *FindNode(ReportNode *root, const std::string &key, const std::string &value);
 
 // A fresh folder under the system's temporary folder, removed with all it holds when the
-// object goes.
+// object goes: the shared xatest::TempDir, here a failure to make it throws.
 class TemporaryFolder {
   public:
     TemporaryFolder();
-    ~TemporaryFolder();
-    TemporaryFolder(const TemporaryFolder &) = delete;
-    TemporaryFolder &operator=(const TemporaryFolder &) = delete;
 
-    const std::string &path() const { return path_; }
+    const std::string &path() const { return folder_.path(); }
     // Writes a file below the folder (making its folders) and returns its full path.
     std::string write(const std::string &relative, const std::string &contents) const;
     // Makes a folder below the folder, with its parents, and returns its full path.
@@ -38,7 +36,7 @@ class TemporaryFolder {
     void link(const std::string &relative, const std::string &target) const;
 
   private:
-    std::string path_;
+    xatest::TempDir folder_;
 };
 
 struct ProgramResult {
@@ -47,7 +45,8 @@ struct ProgramResult {
     int status; // exit status, or -1 when the program did not exit normally
 };
 
-// Runs the program at path with the arguments, feeding stdinText on its standard input.
+// Runs the program at path with the arguments, feeding stdinText on its standard input (the
+// shared runner of support/XAProgramRun.h).
 ProgramResult RunProgram(const std::string &path, const std::vector<std::string> &arguments,
                          const std::string &stdinText = "");
 
