@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/XACliHarness.h"
+#include "support/XATableRows.h"
 
 namespace xatest {
 
@@ -120,8 +121,7 @@ inline void PrintTo(const CliCase &row, std::ostream *os) {
     *os << row.name;
 }
 
-inline std::string CaseName(const testing::TestParamInfo<CliCase> &info) {
-    return info.param.name;
-}
+// The name generator of the tables, under the name the end-to-end files first used.
+inline constexpr RowNamer CaseName = RowName;
 
 } // namespace xatest

@@ -92,8 +92,7 @@ TEST_P(CommandLine, Run) {
     xatest::RunCliCase(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Xattr, CommandLine, testing::ValuesIn(kCommandLineCases),
-                         xatest::CaseName);
+INSTANTIATE_TEST_SUITE_P(Xattr, CommandLine, testing::ValuesIn(kCommandLineCases), xatest::RowName);
 
 // Output that cannot be written is reported; the exit status stays 0.
 TEST(Output, UnwritableStandardOutputIsReported) {

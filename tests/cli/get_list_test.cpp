@@ -178,23 +178,13 @@ const CliCase kListCases[] = {
      ""},
 };
 
-class Get : public testing::TestWithParam<CliCase> {};
-TEST_P(Get, Run) {
+class GetList : public testing::TestWithParam<CliCase> {};
+TEST_P(GetList, Run) {
     xatest::RunCliCase(GetParam());
 }
-INSTANTIATE_TEST_SUITE_P(Xattr, Get, testing::ValuesIn(kGetCases), xatest::CaseName);
-
-class Value : public testing::TestWithParam<CliCase> {};
-TEST_P(Value, Run) {
-    xatest::RunCliCase(GetParam());
-}
-INSTANTIATE_TEST_SUITE_P(Xattr, Value, testing::ValuesIn(kValueCases), xatest::CaseName);
-
-class List : public testing::TestWithParam<CliCase> {};
-TEST_P(List, Run) {
-    xatest::RunCliCase(GetParam());
-}
-INSTANTIATE_TEST_SUITE_P(Xattr, List, testing::ValuesIn(kListCases), xatest::CaseName);
+INSTANTIATE_TEST_SUITE_P(Get, GetList, testing::ValuesIn(kGetCases), xatest::RowName);
+INSTANTIATE_TEST_SUITE_P(Value, GetList, testing::ValuesIn(kValueCases), xatest::RowName);
+INSTANTIATE_TEST_SUITE_P(List, GetList, testing::ValuesIn(kListCases), xatest::RowName);
 
 // A path that is not UTF-8 cannot be given as an existing file (the file rule refuses it), so
 // the header is always printed; a non-ASCII path converts in full.

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "cli/XACliCase.h"
+#include "support/XATableRows.h"
 
 namespace {
 
@@ -197,8 +198,7 @@ TEST_P(HostileFiles, NeitherHangsNorChangesOtherFiles) {
     EXPECT_TRUE(xatest::UserXattrNames("/dev/null").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, HostileFiles, ::testing::ValuesIn(kHostileRows),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, HostileFiles, ::testing::ValuesIn(kHostileRows), xatest::RowName);
 
 // --- Races
 

@@ -83,10 +83,6 @@ void RunChangeCase(const ChangeCase &row) {
     }
 }
 
-std::string CaseName(const testing::TestParamInfo<ChangeCase> &info) {
-    return info.param.name;
-}
-
 const std::string kKey128(128, 'k');
 const std::string kKey129(129, 'k');
 const std::string kKeyTooLongMessage =
@@ -478,47 +474,18 @@ const ChangeCase kFailureCases[] = {
      {{"f", "user.n", "v"}}},
 };
 
-class Set : public testing::TestWithParam<ChangeCase> {};
-TEST_P(Set, Run) {
+class Change : public testing::TestWithParam<ChangeCase> {};
+TEST_P(Change, Run) {
     RunChangeCase(GetParam());
 }
-INSTANTIATE_TEST_SUITE_P(Xattr, Set, testing::ValuesIn(kSetCases), CaseName);
-
-class KeyLength : public testing::TestWithParam<ChangeCase> {};
-TEST_P(KeyLength, Run) {
-    RunChangeCase(GetParam());
-}
-INSTANTIATE_TEST_SUITE_P(Xattr, KeyLength, testing::ValuesIn(kKeyLengthCases), CaseName);
-
-class SetData : public testing::TestWithParam<ChangeCase> {};
-TEST_P(SetData, Run) {
-    RunChangeCase(GetParam());
-}
-INSTANTIATE_TEST_SUITE_P(Xattr, SetData, testing::ValuesIn(kSetDataCases), CaseName);
-
-class Copy : public testing::TestWithParam<ChangeCase> {};
-TEST_P(Copy, Run) {
-    RunChangeCase(GetParam());
-}
-INSTANTIATE_TEST_SUITE_P(Xattr, Copy, testing::ValuesIn(kCopyCases), CaseName);
-
-class Delete : public testing::TestWithParam<ChangeCase> {};
-TEST_P(Delete, Run) {
-    RunChangeCase(GetParam());
-}
-INSTANTIATE_TEST_SUITE_P(Xattr, Delete, testing::ValuesIn(kDeleteCases), CaseName);
-
-class InvalidUTF8Key : public testing::TestWithParam<ChangeCase> {};
-TEST_P(InvalidUTF8Key, Run) {
-    RunChangeCase(GetParam());
-}
-INSTANTIATE_TEST_SUITE_P(Xattr, InvalidUTF8Key, testing::ValuesIn(kInvalidKeyCases), CaseName);
-
-class Failure : public testing::TestWithParam<ChangeCase> {};
-TEST_P(Failure, Run) {
-    RunChangeCase(GetParam());
-}
-INSTANTIATE_TEST_SUITE_P(Xattr, Failure, testing::ValuesIn(kFailureCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Set, Change, testing::ValuesIn(kSetCases), xatest::RowName);
+INSTANTIATE_TEST_SUITE_P(KeyLength, Change, testing::ValuesIn(kKeyLengthCases), xatest::RowName);
+INSTANTIATE_TEST_SUITE_P(SetData, Change, testing::ValuesIn(kSetDataCases), xatest::RowName);
+INSTANTIATE_TEST_SUITE_P(Copy, Change, testing::ValuesIn(kCopyCases), xatest::RowName);
+INSTANTIATE_TEST_SUITE_P(Delete, Change, testing::ValuesIn(kDeleteCases), xatest::RowName);
+INSTANTIATE_TEST_SUITE_P(InvalidUTF8Key, Change, testing::ValuesIn(kInvalidKeyCases),
+                         xatest::RowName);
+INSTANTIATE_TEST_SUITE_P(Failure, Change, testing::ValuesIn(kFailureCases), xatest::RowName);
 
 // ---- Refusals that depend on the filesystem or on the user
 

@@ -31,10 +31,6 @@ void PrintTo(const MendRow &row, std::ostream *os) {
     *os << row.name;
 }
 
-std::string RowName(const testing::TestParamInfo<MendRow> &info) {
-    return info.param.name;
-}
-
 const std::string kOld = "old";
 const std::string kPlanted = "planted";
 // An absolute path that names nothing; joined to the folder as typed, it names the planted file.
@@ -183,9 +179,9 @@ TEST_P(Mends, Run) {
     Run();
 }
 
-INSTANTIATE_TEST_SUITE_P(ValueFile, Mends, testing::ValuesIn(kValueFileRows), RowName);
+INSTANTIATE_TEST_SUITE_P(ValueFile, Mends, testing::ValuesIn(kValueFileRows), xatest::RowName);
 INSTANTIATE_TEST_SUITE_P(MissingAbsolutePath, Mends, testing::ValuesIn(kMissingAbsoluteRows),
-                         RowName);
-INSTANTIATE_TEST_SUITE_P(AboutTheProgram, Mends, testing::ValuesIn(kProgramRows), RowName);
+                         xatest::RowName);
+INSTANTIATE_TEST_SUITE_P(AboutTheProgram, Mends, testing::ValuesIn(kProgramRows), xatest::RowName);
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/XACliCase.h"
+#include "support/XATableRows.h"
 
 namespace {
 
@@ -284,7 +285,6 @@ TEST_P(AllocationWalk, EveryAllocationMayFail) {
     std::printf("[ walk     ] %s: %ld allocation points\n", row.name, normal.calls);
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, AllocationWalk, ::testing::ValuesIn(kWalkRows),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Commands, AllocationWalk, ::testing::ValuesIn(kWalkRows), xatest::RowName);
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "runtime/CFAllocator.h"
 #include "runtime/CFRef.h"
 #include "support/XAObjectTestSupport.h"
+#include "support/XATableRows.h"
 
 namespace {
 
@@ -67,8 +68,7 @@ TEST_P(Contents, Read) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ValueFile, Contents, testing::ValuesIn(kContentsCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ValueFile, Contents, testing::ValuesIn(kContentsCases), xatest::RowName);
 
 // ---- XACreateDataWithContentsOfPath on paths that are not small regular files
 

@@ -15,6 +15,7 @@
 #include "runtime/CFData.h"
 #include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"
+#include "support/XATableRows.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ TEST_P(AllocationFailureTest, EachAllocationMayFail) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runtime, AllocationFailureTest, ::testing::ValuesIn(kFailureRows),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         xatest::RowName);
 
 TEST(AllocatorTest, RefusesSizesNotAboveZero) {
     EXPECT_EQ(CFAllocatorAllocate(nullptr, 0, 0), nullptr);

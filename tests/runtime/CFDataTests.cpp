@@ -8,6 +8,7 @@
 #include "RuntimeTestSupport.h"
 #include "runtime/CFAllocator.h"
 #include "runtime/CFData.h"
+#include "support/XATableRows.h"
 
 namespace {
 
@@ -92,6 +93,6 @@ TEST_P(DataDescriptionTest, OneLineWithTheBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Data, DataDescriptionTest, ::testing::ValuesIn(kDataDescriptionRows),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         xatest::RowName);
 
 } // namespace

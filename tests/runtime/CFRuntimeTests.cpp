@@ -12,6 +12,7 @@
 #include "runtime/CFArray.h"
 #include "runtime/CFData.h"
 #include "runtime/CFRef.h"
+#include "support/XATableRows.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ TEST_P(LifecycleTest, EndsInExactlyOneFinalize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runtime, LifecycleTest, ::testing::ValuesIn(kLifecycleRows),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         xatest::RowName);
 
 #ifndef NDEBUG
 // The count is zero while finalize runs, so a finalizer that touches its own count is caught.
@@ -254,7 +255,7 @@ TEST_P(DescriptionTest, NamesTheClassAndTheAddress) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runtime, DescriptionTest, ::testing::ValuesIn(kDescribedClasses),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         xatest::RowName);
 
 // A class that leaves every call-back to the runtime still describes itself and compares.
 TEST_F(RuntimeTest, DefaultCallBacks) {

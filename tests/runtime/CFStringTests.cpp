@@ -11,6 +11,7 @@
 #include "runtime/CFRef.h"
 #include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"
+#include "support/XATableRows.h"
 
 namespace {
 
@@ -101,8 +102,7 @@ TEST_P(Utf8Test, CreateWithCString) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Strings, Utf8Test, ::testing::ValuesIn(kUtf8Rows),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Strings, Utf8Test, ::testing::ValuesIn(kUtf8Rows), xatest::RowName);
 
 // Counted bytes may hold NUL, which is a character like any other.
 TEST(StringTest, BytesMayHoldNul) {
@@ -202,8 +202,7 @@ TEST_P(CopyUtf8Test, ConvertsInFull) {
     EXPECT_STREQ(bytes.get(), GetParam().path);
 }
 
-INSTANTIATE_TEST_SUITE_P(Strings, CopyUtf8Test, ::testing::ValuesIn(kPaths),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Strings, CopyUtf8Test, ::testing::ValuesIn(kPaths), xatest::RowName);
 
 TEST(StringTest, CopyUtf8OfNullIsNull) {
     EXPECT_EQ(XACopyUTF8String(nullptr), nullptr);

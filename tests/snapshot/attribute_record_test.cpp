@@ -15,6 +15,7 @@
 #include "runtime/CFRef.h"
 #include "snapshot/XAAttribute.h"
 #include "support/XAObjectTestSupport.h"
+#include "support/XATableRows.h"
 
 namespace {
 
@@ -201,8 +202,7 @@ TEST_P(Load, Record) {
     EXPECT_EQ(CFGetRetainCount(XAAttributeGetValue(record_.get())), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Attribute, Load, testing::ValuesIn(kLoadCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Attribute, Load, testing::ValuesIn(kLoadCases), xatest::RowName);
 
 TEST_F(Load, MissingAttributeDoesNotLoad) {
     ASSERT_GE(Open(), 0);

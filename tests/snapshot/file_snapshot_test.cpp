@@ -23,6 +23,7 @@
 #include "snapshot/XAAttribute.h"
 #include "snapshot/XAFileSnapshot.h"
 #include "support/XAObjectTestSupport.h"
+#include "support/XATableRows.h"
 
 namespace {
 
@@ -126,8 +127,7 @@ TEST_P(Walk, RecordsUpToTheFirstThatDoesNotLoad) {
     EXPECT_EQ(SnapshotValues(entry.get()), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Snapshot, Walk, testing::ValuesIn(kWalkCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Snapshot, Walk, testing::ValuesIn(kWalkCases), xatest::RowName);
 
 // ---- Files with nothing to record
 
