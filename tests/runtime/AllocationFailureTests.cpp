@@ -9,6 +9,7 @@
 
 #include "RuntimeTestSupport.h"
 #include "XAFaultMalloc.h"
+#include "XAReleaseCount.h"
 #include "XATestObject.h"
 #include "runtime/CFAllocator.h"
 #include "runtime/CFArray.h"
@@ -112,15 +113,20 @@ TEST_P(AllocationFailureTest, EachAllocationMayFail) {
 INSTANTIATE_TEST_SUITE_P(Runtime, AllocationFailureTest, ::testing::ValuesIn(kFailureRows),
                          xatest::RowName);
 
+// Sizes not above zero are refused, and deallocating NULL releases nothing.
 TEST(AllocatorTest, RefusesSizesNotAboveZero) {
     EXPECT_EQ(CFAllocatorAllocate(nullptr, 0, 0), nullptr);
     EXPECT_EQ(CFAllocatorAllocate(kCFAllocatorMalloc, -1, 0), nullptr);
+    const long released = XAReleaseCount();
     CFAllocatorDeallocate(nullptr, nullptr);
+    EXPECT_EQ(XAReleaseCount(), released);
 }
 
 // The buffer holder frees on every path and hands its bytes over on leak().
 TEST(MallocHolderTest, FreesUnlessLeaked) {
+    const long released = XAReleaseCount();
     { XAMallocHolder dropped(std::malloc(8)); }
+    EXPECT_EQ(XAReleaseCount(), released + 1) << "a holder that goes frees what it holds";
     XAMallocHolder first(std::malloc(8));
     XAMallocHolder second(std::move(first));
     EXPECT_FALSE(first);
