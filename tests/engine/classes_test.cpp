@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "engine/XAFile.h"
 #include "engine/XAJob.h"
@@ -16,7 +17,7 @@
 #include "runtime/CFAllocator.h"
 #include "runtime/CFRef.h"
 #include "snapshot/XAAttribute.h"
-#include "support/XAOutputCapture.h"
+#include "support/XAObjectTestSupport.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ TEST_F(Classes, SetListOperationReplaces) {
 // after options, and both must be present.
 TEST_F(Classes, ParseArgumentsNeedsOptionAndFile) {
     struct Row {
-        std::vector<const char *> argv;
+        std::vector<std::string> argv;
         bool usable;
         CFIndex operations;
         CFIndex files;
@@ -143,13 +144,10 @@ TEST_F(Classes, ParseArgumentsNeedsOptionAndFile) {
         {{"xattr", "-l", "-g"}, false, 0, 0},
     };
     for (const Row &row : rows) {
-        auto job = CFRef<XAJobRef>::adopt(XAJobCreate(kCFAllocatorDefault));
-        xatest::OutputCapture output;
-        Boolean usable =
-            XAJobParseArguments(job.get(), static_cast<int>(row.argv.size()), row.argv.data());
-        EXPECT_EQ(static_cast<bool>(usable), row.usable) << row.argv.size();
-        EXPECT_EQ(CFArrayGetCount(XAJobGetOperations(job.get())), row.operations);
-        EXPECT_EQ(CFArrayGetCount(XAJobGetFiles(job.get())), row.files);
+        xatest::ParseOutcome parsed = xatest::ParseInFreshJob(XAJobParseArguments, row.argv);
+        EXPECT_EQ(parsed.result != 0, row.usable) << row.argv.size();
+        EXPECT_EQ(parsed.operations, row.operations);
+        EXPECT_EQ(parsed.files, row.files);
     }
 }
 

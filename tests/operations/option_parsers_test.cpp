@@ -10,8 +10,6 @@
 
 #include "cli/XACliCase.h"
 #include "operations/XAOptionTable.h"
-#include "runtime/CFAllocator.h"
-#include "runtime/CFRef.h"
 #include "support/XAObjectTestSupport.h"
 
 namespace {
@@ -152,27 +150,19 @@ class Parse : public testing::TestWithParam<ParseCase> {
 
 TEST_P(Parse, Contract) {
     const ParseCase &row = GetParam();
-    auto job = CFRef<XAJobRef>::adopt(XAJobCreate(kCFAllocatorDefault));
-    ASSERT_TRUE(job);
     std::vector<std::string> words;
     for (const auto &argument : row.arguments) {
         words.push_back(xatest::Expand(argument, dir_.path()));
     }
-    std::vector<const char *> arguments;
-    for (const auto &word : words) {
-        arguments.push_back(word.c_str());
-    }
-    xatest::OutputCapture output;
-    int result = row.parser(job.get(), static_cast<int>(arguments.size()), arguments.data());
-    std::string err = output.messages();
-    EXPECT_EQ(result, row.result);
-    EXPECT_EQ(CFArrayGetCount(XAJobGetOperations(job.get())), row.appended);
+    xatest::ParseOutcome parsed = xatest::ParseInFreshJob(row.parser, words);
+    EXPECT_EQ(parsed.result, row.result);
+    EXPECT_EQ(parsed.operations, row.appended);
     std::string expected = xatest::Expand(row.err, dir_.path());
     for (size_t at = expected.find("$W"); at != std::string::npos; at = expected.find("$W")) {
         expected.replace(at, 2, std::filesystem::current_path().string());
     }
-    EXPECT_EQ(err, expected);
-    EXPECT_EQ(XAJobGetListOperation(job.get()), nullptr);
+    EXPECT_EQ(parsed.messages, expected);
+    EXPECT_FALSE(parsed.listOperation);
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, Parse, testing::ValuesIn(kParseCases), xatest::RowName);

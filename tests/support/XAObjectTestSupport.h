@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "cli/XACliHarness.h"
 #include "engine/XAFile.h"
+#include "engine/XAJob.h"
 #include "engine/XAOperation.h"
 #include "engine/XARegisterClasses.h"
 #include "runtime/CFAllocator.h"
@@ -35,6 +37,38 @@ inline CFRef<CFStringRef> PathString(const std::string &path) {
 inline std::string Bytes(CFDataRef data) {
     return std::string(reinterpret_cast<const char *>(CFDataGetBytePtr(data)),
                        static_cast<size_t>(CFDataGetLength(data)));
+}
+
+// What one call of a parser (a named option parser or the whole argument loop) made of words in
+// a fresh job, and what it said on standard error.
+struct ParseOutcome {
+    int result = 0;
+    CFIndex operations = 0;
+    CFIndex files = 0;
+    bool listOperation = false;
+    std::string messages;
+};
+
+template <typename Parser>
+ParseOutcome ParseInFreshJob(Parser parser, const std::vector<std::string> &words) {
+    ParseOutcome outcome;
+    auto job = CFRef<XAJobRef>::adopt(XAJobCreate(kCFAllocatorDefault));
+    if (!job) {
+        ADD_FAILURE() << "no job";
+        return outcome;
+    }
+    std::vector<const char *> arguments;
+    for (const auto &word : words) {
+        arguments.push_back(word.c_str());
+    }
+    OutputCapture output;
+    outcome.result =
+        static_cast<int>(parser(job.get(), static_cast<int>(arguments.size()), arguments.data()));
+    outcome.messages = output.messages();
+    outcome.operations = CFArrayGetCount(XAJobGetOperations(job.get()));
+    outcome.files = CFArrayGetCount(XAJobGetFiles(job.get()));
+    outcome.listOperation = XAJobGetListOperation(job.get()) != nullptr;
+    return outcome;
 }
 
 // A fixture with one empty target file in a fresh folder, open read-only as the run opens it,
