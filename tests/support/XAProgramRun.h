@@ -47,7 +47,7 @@ namespace detail {
 // A descriptor of an unlinked regular file holding bytes, read from its start; -1 on failure.
 inline int InputFile(const std::string &bytes) {
     std::string pattern = (std::filesystem::temp_directory_path() / "xa-input-XXXXXX").string();
-    int fd = mkstemp(pattern.data());
+    int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         return -1;
     }
@@ -157,7 +157,8 @@ inline RunResult Run(const std::string &program, const std::vector<std::string> 
         close(outPipe[0]);
         outPipe[0] = -1;
     }
-    int in = options.input ? detail::InputFile(*options.input) : open("/dev/null", O_RDONLY);
+    int in =
+        options.input ? detail::InputFile(*options.input) : open("/dev/null", O_RDONLY | O_CLOEXEC);
     std::vector<std::string> words = options.prefix;
     words.push_back(program);
     words.insert(words.end(), arguments.begin(), arguments.end());
