@@ -16,10 +16,7 @@ const char *XAAttributeFailurePhrase(int error, const char *name) {
                "file)";
     case ERANGE:
         // A call on a name of acceptable length gives ERANGE only when a buffer was too small.
-        if (name != nullptr && std::strlen(name) > XAAttributeNameMax) {
-            return "name is longer than 255 bytes";
-        }
-        break;
+        return XAAttributeNameLengthPhrase(name);
     default:
         break;
     }
@@ -29,4 +26,19 @@ const char *XAAttributeFailurePhrase(int error, const char *name) {
 const char *XAAttributeFailureReason(int error, const char *name) {
     const char *phrase = XAAttributeFailurePhrase(error, name);
     return phrase != nullptr ? phrase : std::strerror(error);
+}
+
+const char *XAAttributeNameLengthPhrase(const char *name) {
+    if (name != nullptr && std::strlen(name) > XAAttributeNameMax) {
+        return "name is longer than 255 bytes";
+    }
+    return nullptr;
+}
+
+const char *XANameListFailureReason(int error) {
+    // What the listing call says when a file's names take more than the most it hands out.
+    if (error == E2BIG) {
+        return "name list is larger than the kernel allows (64 KiB)";
+    }
+    return std::strerror(error);
 }

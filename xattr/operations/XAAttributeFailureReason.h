@@ -8,3 +8,9 @@
 const char *XAAttributeFailurePhrase(int error, const char *name);
 // XAAttributeFailurePhrase, or else the system's text, for a message written at once.
 const char *XAAttributeFailureReason(int error, const char *name);
+// The phrase for an attribute name that no file can have, being longer than the system takes
+// ("name is longer than 255 bytes"), or NULL for a name of acceptable length.
+const char *XAAttributeNameLengthPhrase(const char *name);
+// The reason for error from the call that reads a file's name list: in plain words for a list
+// longer than the kernel hands out, else the system's text.
+const char *XANameListFailureReason(int error);

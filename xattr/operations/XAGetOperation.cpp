@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/XADiagnostics.h"
+#include "operations/XAAttributeFailureReason.h"
 #include "operations/XAValueRendering.h"
 #include "platform/XAPlatformXattr.h"
 #include "runtime/CFRef.h"
@@ -42,6 +43,13 @@ static Boolean XAGetOperationPerform(XAOperationRef cf, int descriptor, CFString
         return false;
     }
     XAPrintHeaderLine(path, operation->parseable);
+    // No file can have an attribute whose name the system refuses as too long; say so, as a
+    // set of that name does, where a missing key stays quiet.
+    const char *tooLong = XAAttributeNameLengthPhrase(key.get());
+    if (tooLong != nullptr) {
+        XAReportFailure(path, key.get(), tooLong);
+        return false;
+    }
     XANameList names;
     if (!XAReadNameListReporting(descriptor, path, &names)) {
         return false;

@@ -5,6 +5,7 @@
 
 #include "engine/XADiagnostics.h"
 #include "engine/XAOutput.h"
+#include "operations/XAReadFailureReport.h"
 #include "reading/XAAttributeReading.h"
 #include "reading/XABytesLookLikeUTF8.h"
 #include "runtime/XAMallocHolder.h"
@@ -113,9 +114,7 @@ void XAPrintAttributeLine(const char *name, const uint8_t *bytes, CFIndex length
 
 bool XAReadNameListReporting(int descriptor, CFStringRef path, XANameList *list) {
     XAOutcome outcome = XAReadNameList(descriptor, list);
-    if (outcome.outOfMemory()) {
-        XAReportFailure(path, nullptr, "out of memory");
-    }
+    XAReportReadFailure(path, nullptr, outcome);
     return outcome.done();
 }
 
@@ -124,9 +123,7 @@ void XAPrintAttribute(int descriptor, CFStringRef path, const char *name, size_t
     XAValue value;
     XAOutcome outcome = XAReadValue(descriptor, name, 1, offeredSlack, &value);
     if (!outcome.done()) {
-        if (outcome.outOfMemory()) {
-            XAReportFailure(path, name, "out of memory");
-        }
+        XAReportReadFailure(path, name, outcome);
         return;
     }
     XAPrintAttributeLine(name, value.bytes.get<const uint8_t>(), value.length, parseable, width);

@@ -18,12 +18,12 @@ void XAPrintHeaderLine(CFStringRef path, int32_t parseable);
 // width (XANameWidthUnpadded: no padding); then the value and a newline. length is at least 1.
 void XAPrintAttributeLine(const char *name, const uint8_t *bytes, CFIndex length, int32_t parseable,
                           int width);
-// XAReadNameList for an operation on the file at path: memory that cannot be had is reported
-// against path (a file without attributes, or a list that fails, stays quiet).
+// XAReadNameList for an operation on the file at path: a list that cannot be read is reported
+// against path (a file without attributes stays quiet). True when there are names to walk.
 bool XAReadNameListReporting(int descriptor, CFStringRef path, XANameList *list);
 // Reads the attribute called name through descriptor and prints its line. The value buffer
 // holds one byte more than the queried size, and the read is offered offeredSlack bytes more
-// than that size. An empty or unreadable value prints nothing; memory
-// that cannot be had is reported against path.
+// than that size. An empty value, or one gone since the list, prints nothing; a value that
+// cannot be read is reported against path and name.
 void XAPrintAttribute(int descriptor, CFStringRef path, const char *name, size_t offeredSlack,
                       int32_t parseable, int width);

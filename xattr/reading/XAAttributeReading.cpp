@@ -17,7 +17,15 @@ static XAOutcome XAOutcomeOfSize(ssize_t size) {
     return XAOutcome::Done();
 }
 
-XAOutcome XAReadNameList(int descriptor, XANameList *list) {
+// The outcome of a read that followed a successful size query, and in *grew whether its buffer
+// of the queried size was too small (what it reads grew after the query).
+static XAOutcome XAOutcomeOfRead(ssize_t length, bool *grew) {
+    *grew = length < 0 && errno == ERANGE;
+    return XAOutcomeOfSize(length);
+}
+
+// One size query and one read of the name list.
+static XAOutcome XAReadNameListOnce(int descriptor, XANameList *list, bool *grew) {
     ssize_t size = XAPlatformListXattr(descriptor, nullptr, 0, 0);
     if (size <= 0) {
         return XAOutcomeOfSize(size);
@@ -28,15 +36,17 @@ XAOutcome XAReadNameList(int descriptor, XANameList *list) {
     }
     ssize_t length = XAPlatformListXattr(descriptor, bytes.get(), static_cast<size_t>(size), 0);
     if (length <= 0) {
-        return XAOutcomeOfSize(length);
+        return XAOutcomeOfRead(length, grew);
     }
     list->bytes = std::move(bytes);
     list->length = length;
     return XAOutcome::Done();
 }
 
-XAOutcome XAReadValue(int descriptor, const char *name, size_t slack, size_t offeredSlack,
-                      XAValue *value) {
+// One size query and one read of a value. A size query never finds a buffer too small, so
+// ERANGE there (a name too long) is the query's failure and is not tried again.
+static XAOutcome XAReadValueOnce(int descriptor, const char *name, size_t slack,
+                                 size_t offeredSlack, XAValue *value, bool *grew) {
     ssize_t size = XAPlatformGetXattr(descriptor, name, nullptr, 0, 0, 0);
     if (size <= 0) {
         return XAOutcomeOfSize(size);
@@ -48,9 +58,39 @@ XAOutcome XAReadValue(int descriptor, const char *name, size_t slack, size_t off
     ssize_t length = XAPlatformGetXattr(descriptor, name, bytes.get(),
                                         static_cast<size_t>(size) + offeredSlack, 0, 0);
     if (length <= 0) {
-        return XAOutcomeOfSize(length);
+        return XAOutcomeOfRead(length, grew);
     }
     value->bytes = std::move(bytes);
     value->length = length;
     return XAOutcome::Done();
+}
+
+// Calls once(&grew) until its read no longer finds that what it reads grew since its size
+// query, at most XAReadAttempts times; past that, refused with phrase.
+template <typename Once> static XAOutcome XAReadRetryingGrowth(Once once, const char *phrase) {
+    for (int attempt = 1;; ++attempt) {
+        bool grew = false;
+        XAOutcome outcome = once(&grew);
+        if (!grew) {
+            return outcome;
+        }
+        if (attempt == XAReadAttempts) {
+            return XAOutcome::Refused(phrase);
+        }
+    }
+}
+
+XAOutcome XAReadNameList(int descriptor, XANameList *list) {
+    return XAReadRetryingGrowth(
+        [&](bool *grew) { return XAReadNameListOnce(descriptor, list, grew); },
+        "name list kept growing while it was read");
+}
+
+XAOutcome XAReadValue(int descriptor, const char *name, size_t slack, size_t offeredSlack,
+                      XAValue *value) {
+    return XAReadRetryingGrowth(
+        [&](bool *grew) {
+            return XAReadValueOnce(descriptor, name, slack, offeredSlack, value, grew);
+        },
+        "value kept growing while it was read");
 }

@@ -8,10 +8,15 @@
 #include "runtime/XAMallocHolder.h"
 #include "runtime/XAOutcome.h"
 
+// Each reader below asks for the size, then reads into a buffer of that size. When the read finds
+// the buffer too small (ERANGE: the names or the value grew in between), it asks and reads
+// again, this many times in all; after that it gives up, Refused with a phrase that says so.
+constexpr int XAReadAttempts = 8;
+
 // The name list of descriptor: names back to back, each ended by a NUL, in length bytes. The
 // buffer holds one zero byte more than length, so even a last name that lacks its NUL ends
 // inside it. Done, or (nothing to walk): Empty when the file has no attributes, Failed with the
-// call's errno, or OutOfMemory when the buffer could not be had.
+// call's errno, Refused when it kept growing, or OutOfMemory when the buffer could not be had.
 struct XANameList {
     XAMallocHolder bytes;
     ssize_t length = 0;
@@ -33,9 +38,9 @@ template <typename Visit> void XAForEachName(const XANameList &list, Visit visit
 }
 
 // One attribute's value: the size query, a zero-filled buffer of the size plus slack bytes, and
-// one read offering the queried size plus offeredSlack bytes. Done, or (value then holds
+// a read offering the queried size plus offeredSlack bytes. Done, or (value then holds
 // nothing) Absent when there is no attribute of that name, Empty when a call gives 0, and
-// otherwise as for XAReadNameList.
+// otherwise as for XAReadNameList. ERANGE on the size query (the name is too long) is Failed.
 struct XAValue {
     XAMallocHolder bytes;
     ssize_t length = 0;

@@ -1,0 +1,29 @@
+#include "operations/XAReadFailureReport.h"
+
+#include "engine/XADiagnostics.h"
+#include "operations/XAAttributeFailureReason.h"
+
+// The reason for a failed read: the plain words of the list or of the attribute calls for a
+// system error, the outcome's own phrase otherwise.
+static const char *XAReadFailureReason(const char *name, XAOutcome outcome) {
+    if (outcome.kind != XAOutcomeKind::Failed) {
+        return outcome.reason();
+    }
+    return name == nullptr ? XANameListFailureReason(outcome.error)
+                           : XAAttributeFailureReason(outcome.error, name);
+}
+
+bool XAReportReadFailure(CFStringRef path, const char *name, XAOutcome outcome) {
+    switch (outcome.kind) {
+    case XAOutcomeKind::Done:
+    case XAOutcomeKind::Empty:
+    case XAOutcomeKind::Absent:
+        return false;
+    case XAOutcomeKind::Failed:
+    case XAOutcomeKind::Refused:
+    case XAOutcomeKind::OutOfMemory:
+        break;
+    }
+    XAReportFailure(path, name, XAReadFailureReason(name, outcome));
+    return true;
+}
