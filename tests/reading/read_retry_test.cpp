@@ -1,0 +1,292 @@
+// The size-then-read of names and values on real files, with the faults of
+// support/XAFaultXattr.h: what grows between its size query and its read is asked for and read
+// again a bounded number of times, by get, list, the snapshot and --copy alike; a name too long
+// for the system is not retried; a read that fails is reported by get, list and --copy and kept
+// quiet by the snapshot.
+#include <gtest/gtest.h>
+
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <map>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "engine/XAFile.h"
+#include "operations/XAGetOperation.h"
+#include "operations/XAListOperation.h"
+#include "operations/XASetOperation.h"
+#include "reading/XAAttributeReading.h"
+#include "reading/support/XAFaultXattr.h"
+#include "runtime/XAMallocHolder.h"
+#include "runtime/XAString.h"
+#include "snapshot/XAAttribute.h"
+#include "support/XAObjectTestSupport.h"
+
+namespace {
+
+using xatest::CallFaults;
+
+class ReadFaults : public xatest::OperationTargetTest {
+  protected:
+    void SetUp() override {
+        OperationTargetTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(xatest::SetXattr(file_, "user.k", value_));
+    }
+    void TearDown() override {
+        xatest::ClearCallFaults();
+        OperationTargetTest::TearDown();
+    }
+    // The value of user.k grows by two bytes after each of the next times size queries (the
+    // list offers its reads one byte more than the size).
+    void GrowValue(int times) {
+        CallFaults &faults = xatest::ValueCallFaults();
+        faults.growths = times;
+        faults.grow = [this](int descriptor) {
+            value_ += "++";
+            ASSERT_EQ(fsetxattr(descriptor, "user.k", value_.data(), value_.size(), 0), 0);
+        };
+    }
+    // A name is added to the list after each of the next times size queries of the list.
+    void GrowNameList(int times) {
+        CallFaults &faults = xatest::ListCallFaults();
+        faults.growths = times;
+        faults.grow = [this](int descriptor) {
+            std::string name = "user.n" + std::to_string(added_.size());
+            ASSERT_EQ(fsetxattr(descriptor, name.c_str(), "n", 1, 0), 0);
+            added_.insert(name);
+        };
+    }
+    std::set<std::string> Names(const XANameList &list) {
+        std::set<std::string> names;
+        XAForEachName(list, [&](const char *name) { return names.insert(name).second; });
+        return names;
+    }
+
+    std::string value_ = "v";
+    std::set<std::string> added_;
+};
+
+TEST_F(ReadFaults, ValueThatGrewIsReadAgain) {
+    GrowValue(XAReadAttempts - 1);
+    XAValue value;
+    ASSERT_TRUE(XAReadValue(descriptor_, "user.k", 0, 0, &value).done());
+    EXPECT_EQ(std::string(value.bytes.get(), static_cast<size_t>(value.length)), value_);
+    EXPECT_EQ(value_, "v" + std::string(2 * (XAReadAttempts - 1), '+'));
+    EXPECT_EQ(xatest::ValueCallFaults().sizeQueries, XAReadAttempts);
+}
+
+TEST_F(ReadFaults, ValueThatKeepsGrowingIsGivenUp) {
+    GrowValue(XAReadAttempts + 5);
+    XAValue value;
+    XAOutcome outcome = XAReadValue(descriptor_, "user.k", 0, 0, &value);
+    EXPECT_EQ(outcome.kind, XAOutcomeKind::Refused);
+    EXPECT_STREQ(outcome.reason(), "value kept growing while it was read");
+    EXPECT_EQ(value.length, 0);
+    EXPECT_EQ(xatest::ValueCallFaults().sizeQueries, XAReadAttempts);
+}
+
+TEST_F(ReadFaults, NameListThatGrewIsReadAgain) {
+    GrowNameList(XAReadAttempts - 1);
+    XANameList list;
+    ASSERT_TRUE(XAReadNameList(descriptor_, &list).done());
+    std::set<std::string> expected = added_;
+    expected.insert("user.k");
+    EXPECT_EQ(Names(list), expected);
+    EXPECT_EQ(xatest::ListCallFaults().sizeQueries, XAReadAttempts);
+}
+
+TEST_F(ReadFaults, NameListThatKeepsGrowingIsGivenUp) {
+    GrowNameList(XAReadAttempts + 5);
+    XANameList list;
+    XAOutcome outcome = XAReadNameList(descriptor_, &list);
+    EXPECT_EQ(outcome.kind, XAOutcomeKind::Refused);
+    EXPECT_STREQ(outcome.reason(), "name list kept growing while it was read");
+    EXPECT_EQ(xatest::ListCallFaults().sizeQueries, XAReadAttempts);
+}
+
+// ERANGE from the size query itself says the name is too long, and asking again cannot help;
+// nor can it for a read that fails for another reason.
+TEST_F(ReadFaults, OnlyGrowthIsTriedAgain) {
+    XAValue value;
+    XAOutcome tooLong =
+        XAReadValue(descriptor_, ("user." + std::string(251, 'n')).c_str(), 0, 0, &value);
+    EXPECT_EQ(tooLong.kind, XAOutcomeKind::Failed);
+    EXPECT_EQ(tooLong.error, ERANGE);
+    EXPECT_EQ(xatest::ValueCallFaults().sizeQueries, 1);
+
+    xatest::ValueCallFaults() = CallFaults();
+    xatest::ValueCallFaults().readError = EIO;
+    XAOutcome failed = XAReadValue(descriptor_, "user.k", 0, 0, &value);
+    EXPECT_EQ(failed.kind, XAOutcomeKind::Failed);
+    EXPECT_EQ(failed.error, EIO);
+    EXPECT_EQ(xatest::ValueCallFaults().sizeQueries, 1);
+}
+
+// --- The four readers
+
+enum class Reader { Get, List, Snapshot, Copy };
+
+void PrintTo(Reader reader, std::ostream *os) {
+    static const char *const names[] = {"Get", "List", "Snapshot", "Copy"};
+    *os << names[static_cast<int>(reader)];
+}
+
+// What a reader found: the names it showed with their values, and its messages.
+struct Found {
+    std::map<std::string, std::string> values;
+    std::string messages;
+};
+
+class Readers : public ReadFaults, public testing::WithParamInterface<Reader> {
+  protected:
+    Found Read() {
+        xatest::OutputCapture output;
+        Found found;
+        switch (GetParam()) {
+        case Reader::Get:
+            Perform(XAGetOperationCreateWithKey(kCFAllocatorDefault, "k"));
+            found.values = Lines(output.results());
+            break;
+        case Reader::List:
+            Perform(XAListOperationCreate(kCFAllocatorDefault));
+            found.values = Lines(output.results());
+            break;
+        case Reader::Snapshot:
+            found.values = SnapshotValues();
+            break;
+        case Reader::Copy:
+            found.values = CopiedValues();
+            break;
+        }
+        found.messages = output.messages();
+        return found;
+    }
+    // The message that a reader which reports failures writes; the snapshot writes none.
+    std::string Message(const std::string &text) const {
+        return GetParam() == Reader::Snapshot ? "" : "xattr: " + file_ + ": " + text + "\n";
+    }
+
+  private:
+    void Perform(XAOperationRef created) {
+        auto operation = CFRef<XAOperationRef>::adopt(created);
+        ASSERT_TRUE(operation);
+        XAOperationPerform(operation.get(), descriptor_, path_.get());
+    }
+    // The attribute lines after the header line of the human layout, names unpadded.
+    std::map<std::string, std::string> Lines(const std::string &results) {
+        std::map<std::string, std::string> values;
+        std::istringstream in(results);
+        std::string line;
+        std::getline(in, line);
+        EXPECT_EQ(line, file_);
+        while (std::getline(in, line)) {
+            size_t name = line.find_first_not_of("\t ");
+            size_t tab = line.find('\t', name);
+            EXPECT_NE(tab, std::string::npos) << line;
+            if (tab != std::string::npos) {
+                values[line.substr(name, tab - name)] = line.substr(tab + 1);
+            }
+        }
+        return values;
+    }
+    std::map<std::string, std::string> SnapshotValues() {
+        std::map<std::string, std::string> values;
+        auto file = CFRef<XAFileRef>::adopt(XAFileCreateWithPath(kCFAllocatorDefault, path_.get()));
+        EXPECT_TRUE(file);
+        CFArrayRef records = file ? XAFileGetAttributes(file.get()) : nullptr;
+        for (CFIndex index = 0; records != nullptr && index < CFArrayGetCount(records); ++index) {
+            auto record = static_cast<XAAttributeRef>(CFArrayGetValueAtIndex(records, index));
+            XAMallocHolder name(XACopyUTF8String(XAAttributeGetName(record)));
+            values[name ? name.get() : ""] = xatest::Bytes(XAAttributeGetData(record));
+        }
+        return values;
+    }
+    // Copies user.k from the target to a second file, which then holds what was read.
+    std::map<std::string, std::string> CopiedValues() {
+        auto copy = CFRef<XAOperationRef>::adopt(
+            XASetOperationCreateWithCopyFromPath(kCFAllocatorDefault, "k", path_.get()));
+        if (!copy) {
+            return {};
+        }
+        std::string other = dir_.file("other");
+        int descriptor = open(other.c_str(), O_RDONLY);
+        EXPECT_GE(descriptor, 0);
+        XAOperationPerform(copy.get(), descriptor, xatest::PathString(other).get());
+        close(descriptor);
+        return {{"user.k", xatest::GetXattr(other, "user.k").value_or("")}};
+    }
+};
+
+std::string ReaderName(const testing::TestParamInfo<Reader> &info) {
+    std::ostringstream name;
+    PrintTo(info.param, &name);
+    return name.str();
+}
+
+using Values = std::map<std::string, std::string>;
+
+TEST_P(Readers, ShowTheValueThatGrewWhileItWasRead) {
+    GrowValue(XAReadAttempts - 1);
+    Found found = Read();
+    EXPECT_EQ(found.values, (Values{{"user.k", "v" + std::string(2 * (XAReadAttempts - 1), '+')}}));
+    EXPECT_EQ(found.messages, "");
+}
+
+TEST_P(Readers, GiveUpOnAValueThatKeepsGrowing) {
+    GrowValue(1000);
+    Found found = Read();
+    EXPECT_EQ(found.values, Values{});
+    EXPECT_EQ(found.messages, Message("user.k: value kept growing while it was read"));
+}
+
+TEST_P(Readers, ReportAValueThatCannotBeRead) {
+    xatest::ValueCallFaults().readError = EIO;
+    Found found = Read();
+    EXPECT_EQ(found.values, Values{});
+    EXPECT_EQ(found.messages, Message("user.k: Input/output error"));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllReaders, Readers,
+                         testing::Values(Reader::Get, Reader::List, Reader::Snapshot, Reader::Copy),
+                         ReaderName);
+
+// The readers that walk the name list (--copy reads the one value it names).
+class ListReaders : public Readers {};
+
+TEST_P(ListReaders, ShowTheNamesThatGrewWhileTheyWereRead) {
+    GrowNameList(XAReadAttempts - 1);
+    Found found = Read();
+    Values expected = {{"user.k", "v"}};
+    if (GetParam() != Reader::Get) {
+        for (const auto &name : added_) {
+            expected[name] = "n";
+        }
+    }
+    EXPECT_EQ(found.values, expected);
+    EXPECT_EQ(found.messages, "");
+}
+
+TEST_P(ListReaders, ReportANameListThatCannotBeRead) {
+    xatest::ListCallFaults().readError = EIO;
+    Found found = Read();
+    EXPECT_EQ(found.values, Values{});
+    EXPECT_EQ(found.messages, Message("Input/output error"));
+}
+
+TEST_P(ListReaders, GiveUpOnANameListThatKeepsGrowing) {
+    GrowNameList(1000);
+    Found found = Read();
+    EXPECT_EQ(found.values, Values{});
+    EXPECT_EQ(found.messages, Message("name list kept growing while it was read"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ListingReaders, ListReaders,
+                         testing::Values(Reader::Get, Reader::List, Reader::Snapshot), ReaderName);
+
+} // namespace
