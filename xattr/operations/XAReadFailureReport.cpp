@@ -13,17 +13,16 @@ static const char *XAReadFailureReason(const char *name, XAOutcome outcome) {
                            : XAAttributeFailureReason(outcome.error, name);
 }
 
-bool XAReportReadFailure(CFStringRef path, const char *name, XAOutcome outcome) {
+void XAReportReadFailure(CFStringRef path, const char *name, XAOutcome outcome) {
     switch (outcome.kind) {
     case XAOutcomeKind::Done:
     case XAOutcomeKind::Empty:
     case XAOutcomeKind::Absent:
-        return false;
+        return;
     case XAOutcomeKind::Failed:
     case XAOutcomeKind::Refused:
     case XAOutcomeKind::OutOfMemory:
         break;
     }
     XAReportFailure(path, name, XAReadFailureReason(name, outcome));
-    return true;
 }

@@ -8,5 +8,5 @@
 // Reports outcome, the result of reading the name list (name NULL) or the value of the
 // attribute called name on the file at path, as "xattr: <file>[: <name>]: <reason>". A read
 // that merely found nothing (done, empty, or an attribute gone since it was listed) writes
-// nothing. True when a line was written.
-bool XAReportReadFailure(CFStringRef path, const char *name, XAOutcome outcome);
+// nothing.
+void XAReportReadFailure(CFStringRef path, const char *name, XAOutcome outcome);
