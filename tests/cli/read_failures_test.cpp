@@ -46,7 +46,7 @@ TEST_P(NameLength, Run) {
     xatest::RunCliCase(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Get, NameLength, testing::ValuesIn(kNameLengthRows), xatest::CaseName);
+INSTANTIATE_TEST_SUITE_P(Get, NameLength, testing::ValuesIn(kNameLengthRows), xatest::RowName);
 
 // A file on tmpfs whose names take more than the 64 KiB that the listing call hands out.
 class NameListTooLarge : public testing::Test {
