@@ -317,7 +317,11 @@ TEST_F(Races, NameListChangesWhileListing) {
         [&] {
             xatest::RunResult result = xatest::Run(XATTR_BIN, {"-lp", "g"}, dir_.path());
             EXPECT_EQ(result.status, 0);
-            EXPECT_EQ(result.err, "");
+            // The list is read again while it grows, a bounded number of times; a writer that
+            // outruns every attempt is said so, and nothing else may appear.
+            EXPECT_TRUE(result.err.empty() ||
+                        result.err == "xattr: g: name list kept growing while it was read\n")
+                << result.err;
             std::regex whole("g:\n((user\\.stay=here|(user\\.n[0-7])=\\3)\n)*");
             EXPECT_TRUE(std::regex_match(result.out, whole)) << result.out;
         });
