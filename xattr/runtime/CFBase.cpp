@@ -48,7 +48,9 @@ void CFRelease(CFTypeRef cf) {
     if (cls != nullptr && cls->finalize != nullptr) {
         cls->finalize(cf);
     }
-    CFAllocatorDeallocate(base->allocator, base);
+    CFAllocatorRef allocator = base->allocator;
+    CFAllocatorDeallocate(allocator, base);
+    CFRelease(allocator);
 }
 
 CFIndex CFGetRetainCount(CFTypeRef cf) {

@@ -31,6 +31,10 @@ void CFDataFinalize(CFTypeRef cf) {
     CFDataObject *data = static_cast<CFDataObject *>(const_cast<void *>(cf));
     if (data->adopted) {
         CFAllocatorDeallocate(data->bytesDeallocator, const_cast<uint8_t *>(data->bytes));
+        if (data->bytesDeallocator != nullptr) {
+            CFRelease(data->bytesDeallocator);
+            data->bytesDeallocator = nullptr;
+        }
     }
     data->bytes = nullptr;
     data->length = 0;
@@ -116,6 +120,10 @@ CFDataRef CFDataCreateWithBytesNoCopy(CFAllocatorRef allocator, const uint8_t *b
     data->bytes = bytes;
     data->length = length;
     data->adopted = true;
+    // Held until the bytes go back to it (a no-op for the static allocators).
+    if (bytesDeallocator != nullptr) {
+        CFRetain(bytesDeallocator);
+    }
     data->bytesDeallocator = bytesDeallocator;
     return data;
 }

@@ -53,7 +53,8 @@ CFTypeRef CFRuntimeCreateInstance(CFAllocatorRef allocator, CFTypeID typeID, CFI
     CFRuntimeBase *base = static_cast<CFRuntimeBase *>(memory);
     base->typeID = typeID;
     base->retainCount = 1;
-    base->allocator = allocator;
+    // The instance holds its allocator until it is freed (a no-op for the static ones).
+    base->allocator = static_cast<CFAllocatorRef>(CFRetain(allocator));
     if (cls->init != nullptr) {
         cls->init(memory);
     }

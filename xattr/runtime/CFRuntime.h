@@ -44,6 +44,7 @@ CFTypeID CFRuntimeRegisterClass(const CFRuntimeClass *cls);
 // The record registered under typeID, or NULL.
 const CFRuntimeClass *CFRuntimeGetClassWithTypeID(CFTypeID typeID);
 // A new instance with one reference: the header filled, then extraBytes of zeroed payload. NULL
-// when the type is not registered or the memory cannot be had. category must be NULL.
+// when the type is not registered or the memory cannot be had. category must be NULL. The
+// instance holds a reference to its allocator until it is freed.
 CFTypeRef CFRuntimeCreateInstance(CFAllocatorRef allocator, CFTypeID typeID, CFIndex extraBytes,
                                   unsigned char *category);

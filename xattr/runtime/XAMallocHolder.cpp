@@ -1,17 +1,31 @@
 // The holder's release and the one way a held buffer becomes a data object.
 #include "runtime/XAMallocHolder.h"
 
-#include "runtime/CFAllocator.h"
+#include <climits>
+#include <cstring>
+
 #include "runtime/CFData.h"
 
-// kCFAllocatorMalloc gives memory back with free(), which is what the buffer's maker used.
+// kCFAllocatorMalloc gives memory back with free(), which is what malloc's callers expect.
 XAMallocHolder::~XAMallocHolder() {
-    CFAllocatorDeallocate(kCFAllocatorMalloc, bytes_);
+    CFAllocatorDeallocate(allocator_, bytes_);
+}
+
+void *XAAllocateZeroed(CFAllocatorRef allocator, size_t size) {
+    if (size > LONG_MAX) {
+        return nullptr;
+    }
+    void *bytes = CFAllocatorAllocate(allocator, static_cast<CFIndex>(size), 0);
+    if (bytes != nullptr) {
+        std::memset(bytes, 0, size);
+    }
+    return bytes;
 }
 
 CFDataRef XADataCreateAdoptingBytes(CFAllocatorRef allocator, XAMallocHolder &bytes,
                                     CFIndex length) {
     // A failed creation frees the buffer too, so ownership passes in every case.
+    CFAllocatorRef deallocator = bytes.allocator();
     return CFDataCreateWithBytesNoCopy(allocator, static_cast<uint8_t *>(bytes.leak()), length,
-                                       kCFAllocatorMalloc);
+                                       deallocator);
 }

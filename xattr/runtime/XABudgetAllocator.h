@@ -1,0 +1,12 @@
+// An allocator with a budget: it hands out memory from malloc while the bytes it has out stay
+// within the budget, and past that it fails as an allocator fails when memory is short. Memory
+// given back returns to the budget.
+#pragma once
+
+#include "runtime/CFAllocator.h"
+
+// A new allocator, made in allocator, with room for budget bytes (each allocation counts its
+// size and a small header); NULL when memory fails.
+CFAllocatorRef XABudgetAllocatorCreate(CFAllocatorRef allocator, CFIndex budget);
+// The bytes that budgetAllocator has out now, headers included.
+CFIndex XABudgetAllocatorGetBytesInUse(CFAllocatorRef budgetAllocator);
