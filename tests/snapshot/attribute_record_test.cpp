@@ -197,8 +197,9 @@ TEST_P(Load, Record) {
         expected = Utf8(description.get());
     }
     EXPECT_EQ(Utf8(XAAttributeGetValue(record_.get())), expected);
-    // The fields hold the only references: the load kept none of its own.
-    EXPECT_EQ(CFGetRetainCount(data), 1);
+    // The fields hold the only references: the load kept none of its own. A value text shares
+    // the data object's bytes and so holds the data object too; a description does not.
+    EXPECT_EQ(CFGetRetainCount(data), row.text == kDescription ? 1 : 2);
     EXPECT_EQ(CFGetRetainCount(XAAttributeGetValue(record_.get())), 1);
 }
 

@@ -47,12 +47,17 @@ XAFileRef XAFileCreate(CFAllocatorRef allocator) {
 }
 
 XAFileRef XAFileCreateWithPath(CFAllocatorRef allocator, CFStringRef path) {
+    return XAFileCreateWithPath(allocator, path, allocator);
+}
+
+XAFileRef XAFileCreateWithPath(CFAllocatorRef allocator, CFStringRef path,
+                               CFAllocatorRef recordAllocator) {
     XAFileRef file = XAFileCreate(allocator);
     if (file == nullptr) {
         return nullptr;
     }
     XAFileGetFields(file)->path = static_cast<CFStringRef>(CFRetain(path));
-    XAFileRefreshAttributes(file);
+    XAFileRefreshAttributes(file, recordAllocator);
     return file;
 }
 

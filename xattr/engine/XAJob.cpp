@@ -7,12 +7,14 @@
 #include "engine/XAPath.h"
 #include "operations/XAOptionTable.h"
 #include "runtime/CFRef.h"
+#include "runtime/XABudgetAllocator.h"
 
 struct XAJobObject {
     CFRuntimeBase base;
     CFMutableArrayRef operations;
     CFMutableArrayRef files;
     XAOperationRef listOperation;
+    CFAllocatorRef snapshotAllocator; // the budgeted allocator of the file entries' records
 };
 
 static XAJobObject *XAJobGetFields(XAJobRef job) {
@@ -24,11 +26,16 @@ static void XAJobFinalize(CFTypeRef cf) {
     XAReleaseField(&job->operations);
     XAReleaseField(&job->files);
     XAReleaseField(&job->listOperation);
+    XAReleaseField(&job->snapshotAllocator);
 }
 
 XA_DEFINE_CLASS(XAJob);
 
 XAJobRef XAJobCreate(CFAllocatorRef allocator) {
+    return XAJobCreateWithSnapshotBudget(allocator, kXAJobSnapshotBudget);
+}
+
+XAJobRef XAJobCreateWithSnapshotBudget(CFAllocatorRef allocator, CFIndex budget) {
     auto job = CFRef<XAJobRef>::adopt(static_cast<XAJobRef>(CFRuntimeCreateInstance(
         allocator, XAJobTypeID, sizeof(XAJobObject) - sizeof(CFRuntimeBase), nullptr)));
     if (!job) {
@@ -37,7 +44,9 @@ XAJobRef XAJobCreate(CFAllocatorRef allocator) {
     XAJobObject *fields = XAJobGetFields(job.get());
     fields->operations = CFArrayCreateMutable(allocator, 0, &kCFTypeArrayCallBacks);
     fields->files = CFArrayCreateMutable(allocator, 0, &kCFTypeArrayCallBacks);
-    if (fields->operations == nullptr || fields->files == nullptr) {
+    fields->snapshotAllocator = XABudgetAllocatorCreate(allocator, budget);
+    if (fields->operations == nullptr || fields->files == nullptr ||
+        fields->snapshotAllocator == nullptr) {
         return nullptr;
     }
     return job.leak();
@@ -94,7 +103,8 @@ int XAJobParseFiles(XAJobRef job, int count, const char *const arguments[]) {
             XAPrintError("invalid file: %s\n", arguments[index]);
             continue;
         }
-        auto file = CFRef<XAFileRef>::adopt(XAFileCreateWithPath(CFGetAllocator(job), path.get()));
+        auto file = CFRef<XAFileRef>::adopt(XAFileCreateWithPath(
+            CFGetAllocator(job), path.get(), XAJobGetFields(job)->snapshotAllocator));
         if (!file || !CFArrayAppendValue(XAJobGetFields(job)->files, file.get())) {
             XAReportFailureForBytes(arguments[index], nullptr, "out of memory");
         }

@@ -10,8 +10,16 @@ typedef const struct XAJobObject *XAJobRef;
 
 XA_DECLARE_CLASS(XAJob)
 
+// The most that the snapshots of one job's file entries may take, their records' objects and
+// buffers together. Past it their allocations fail, which ends each later snapshot silently;
+// nothing reads the snapshots, so no output changes.
+constexpr CFIndex kXAJobSnapshotBudget = 64L * 1024 * 1024;
+
 // A new job with empty operations and files and no list operation, or NULL when memory fails.
+// Its file entries' snapshots share kXAJobSnapshotBudget.
 XAJobRef XAJobCreate(CFAllocatorRef allocator);
+// The same with a snapshot budget of budget bytes.
+XAJobRef XAJobCreateWithSnapshotBudget(CFAllocatorRef allocator, CFIndex budget);
 // XAJobCreate and the argument loop: the filled job, or NULL when the loop took no option or no
 // file (the job is then released; what the parsers printed stays printed). NULL as well when the
 // job itself cannot be had: that is reported, and *outOfMemory (if given) set to true.

@@ -51,7 +51,8 @@ static XAOutcome XAReadValueOnce(int descriptor, const char *name, size_t slack,
     if (size <= 0) {
         return XAOutcomeOfSize(size);
     }
-    XAMallocHolder bytes(std::calloc(static_cast<size_t>(size) + slack, 1));
+    XAMallocHolder bytes(XAAllocateZeroed(value->allocator, static_cast<size_t>(size) + slack),
+                         value->allocator);
     if (!bytes) {
         return XAOutcome::OutOfMemory();
     }

@@ -1,4 +1,5 @@
-// Immutable strings: the UTF-8 bytes and a NUL stored right after the header, in one allocation.
+// Immutable strings: the UTF-8 bytes and a NUL stored right after the header, in one allocation,
+// or left in the storage of another object that the string holds.
 #include "runtime/CFString.h"
 
 #include <cstdarg>
@@ -7,9 +8,12 @@
 
 #include "runtime/CFAllocator.h"
 #include "runtime/CFInternal.h"
+#include "runtime/XAASCII.h"
 
 struct CFStringObject {
     CFRuntimeBase base;
+    const char *bytes; // right after the object, or in owner's storage
+    CFTypeRef owner;   // the object that holds bytes, or NULL
     CFIndex byteLength;
     CFIndex utf16Length;
     Boolean isASCII;
@@ -17,8 +21,12 @@ struct CFStringObject {
 
 namespace {
 
-char *BytesOf(const CFStringObject *string) {
-    return reinterpret_cast<char *>(const_cast<CFStringObject *>(string) + 1);
+const char *BytesOf(const CFStringObject *string) {
+    return string->bytes;
+}
+
+char *InlineBytesOf(CFStringObject *string) {
+    return reinterpret_cast<char *>(string + 1);
 }
 
 // The length of one well-formed UTF-8 sequence at bytes (at most count bytes), or 0 when none
@@ -56,16 +64,23 @@ CFIndex ScanSequence(const uint8_t *bytes, CFIndex count) {
 }
 
 // The length in UTF-16 units of bytes taken in encoding, or -1 when they are not valid in it.
+// Runs of ASCII count one unit a byte and are passed over a word at a time.
 CFIndex MeasureUTF16(const uint8_t *bytes, CFIndex count, CFStringEncoding encoding,
                      Boolean *isASCII) {
     CFIndex units = 0;
     *isASCII = true;
     for (CFIndex at = 0; at < count;) {
+        const CFIndex run = XAASCIIPrefixLength(bytes + at, count - at);
+        units += run;
+        at += run;
+        if (at == count) {
+            break;
+        }
         const CFIndex length = ScanSequence(bytes + at, count - at);
-        if (length == 0 || (length > 1 && encoding == kCFStringEncodingASCII)) {
+        if (length == 0 || encoding == kCFStringEncodingASCII) {
             return -1;
         }
-        *isASCII = *isASCII && length == 1;
+        *isASCII = false;
         units += length == 4 ? 2 : 1;
         at += length;
     }
@@ -82,6 +97,7 @@ CFStringObject *CreateUninitialized(CFAllocatorRef alloc, CFIndex byteLength) {
         CFRuntimeCreateInstance(alloc, kCFStringTypeIDValue, extra + byteLength + 1, nullptr);
     CFStringObject *string = static_cast<CFStringObject *>(const_cast<void *>(cf));
     if (string != nullptr) {
+        string->bytes = InlineBytesOf(string);
         string->byteLength = byteLength;
     }
     return string;
@@ -111,6 +127,15 @@ CFHashCode CFStringHash(CFTypeRef cf) {
     return CFHashBytes(reinterpret_cast<const uint8_t *>(BytesOf(string)), string->byteLength);
 }
 
+void CFStringFinalize(CFTypeRef cf) {
+    CFStringObject *string = static_cast<CFStringObject *>(const_cast<void *>(cf));
+    if (string->owner != nullptr) {
+        CFRelease(string->owner);
+        string->owner = nullptr;
+    }
+    string->bytes = nullptr;
+}
+
 // A string describes itself by its own text, which it is; immutable, so a retain is the copy.
 CFStringRef CFStringCopyDescription(CFTypeRef cf) {
     return static_cast<CFStringRef>(CFRetain(cf));
@@ -123,7 +148,7 @@ const CFRuntimeClass CFStringClass = {
     .className = "CFString",
     .init = nullptr,
     .copy = nullptr,
-    .finalize = nullptr,
+    .finalize = CFStringFinalize,
     .equal = CFStringEqual,
     .hash = CFStringHash,
     .copyFormattingDesc = nullptr,
@@ -156,7 +181,7 @@ CFStringRef CFStringCreateWithBytes(CFAllocatorRef alloc, const uint8_t *bytes, 
         return nullptr;
     }
     if (numBytes > 0) {
-        std::memcpy(BytesOf(string), bytes, static_cast<size_t>(numBytes));
+        std::memcpy(InlineBytesOf(string), bytes, static_cast<size_t>(numBytes));
     }
     return FinishOrRelease(string, encoding);
 }
@@ -175,7 +200,7 @@ CFStringRef CFStringCreateWithFormat(CFAllocatorRef alloc, CFDictionaryRef forma
     va_end(arguments);
     CFStringObject *string = length < 0 ? nullptr : CreateUninitialized(alloc, length);
     if (string != nullptr) {
-        std::vsnprintf(BytesOf(string), static_cast<size_t>(length) + 1, format, again);
+        std::vsnprintf(InlineBytesOf(string), static_cast<size_t>(length) + 1, format, again);
     }
     va_end(again);
     return string == nullptr ? nullptr : FinishOrRelease(string, kCFStringEncodingUTF8);
@@ -207,4 +232,26 @@ Boolean XAStringIsWellFormedUTF8(const char *bytes) {
     return MeasureUTF16(reinterpret_cast<const uint8_t *>(bytes),
                         static_cast<CFIndex>(std::strlen(bytes)), kCFStringEncodingUTF8,
                         &isASCII) >= 0;
+}
+
+CFStringRef XAStringCreateWithBytesOfObject(CFAllocatorRef alloc, const uint8_t *bytes,
+                                            CFIndex numBytes, CFStringEncoding encoding,
+                                            CFTypeRef owner) {
+    const bool knownEncoding =
+        encoding == kCFStringEncodingUTF8 || encoding == kCFStringEncodingASCII;
+    if (!knownEncoding || owner == nullptr || numBytes < 0 || bytes == nullptr) {
+        return nullptr;
+    }
+    CFStringObject *string = CreateUninitialized(alloc, 0);
+    if (string == nullptr) {
+        return nullptr;
+    }
+    string->bytes = reinterpret_cast<const char *>(bytes);
+    string->owner = CFRetain(owner);
+    string->byteLength = numBytes;
+    return FinishOrRelease(string, encoding);
+}
+
+CFIndex XAStringGetUTF8Length(CFStringRef str) {
+    return str->byteLength;
 }

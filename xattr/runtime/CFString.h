@@ -1,4 +1,5 @@
-// Immutable strings. A string holds well-formed UTF-8 and knows its length in UTF-16 units.
+// Immutable strings. A string holds well-formed UTF-8 and knows its length in UTF-16 units and
+// in bytes.
 #pragma once
 
 #include "runtime/CFBase.h"
@@ -32,3 +33,11 @@ const char *CFStringGetCStringPtr(CFStringRef str, CFStringEncoding encoding);
 // Not of the platform's set: true when the NUL-terminated bytes are well-formed UTF-8, so that
 // a string of them fails to be made only for memory.
 Boolean XAStringIsWellFormedUTF8(const char *bytes);
+// Not of the platform's set: a string of the numBytes bytes at bytes that owner holds, made
+// without copying them. It keeps a reference to owner; the bytes must not change while owner
+// lives, and bytes[numBytes] must be NUL. NULL as for CFStringCreateWithBytes.
+CFStringRef XAStringCreateWithBytesOfObject(CFAllocatorRef alloc, const uint8_t *bytes,
+                                            CFIndex numBytes, CFStringEncoding encoding,
+                                            CFTypeRef owner);
+// Not of the platform's set: the length of the string's UTF-8 form in bytes, without a NUL.
+CFIndex XAStringGetUTF8Length(CFStringRef str);

@@ -59,6 +59,8 @@ void XAAttributeClear(XAAttributeRef record) {
 
 // The value as text: decoded as UTF-8 (or, failing that, ASCII) when the bytes look like UTF-8;
 // otherwise the data object's description. NULL when bytes that look like UTF-8 do not decode.
+// The text shares the data object's bytes (which XAAttributeLoad reads with a NUL after them)
+// instead of copying them.
 static CFStringRef XAAttributeCreateValueText(CFAllocatorRef allocator, CFDataRef data) {
     const uint8_t *bytes = CFDataGetBytePtr(data);
     CFIndex length = CFDataGetLength(data);
@@ -66,19 +68,25 @@ static CFStringRef XAAttributeCreateValueText(CFAllocatorRef allocator, CFDataRe
         return CFCopyDescription(data);
     }
     CFStringRef text =
-        CFStringCreateWithBytes(allocator, bytes, length, kCFStringEncodingUTF8, false);
+        XAStringCreateWithBytesOfObject(allocator, bytes, length, kCFStringEncodingUTF8, data);
     if (text == nullptr) {
-        text = CFStringCreateWithBytes(allocator, bytes, length, kCFStringEncodingASCII, false);
+        text =
+            XAStringCreateWithBytesOfObject(allocator, bytes, length, kCFStringEncodingASCII, data);
     }
     return text;
 }
 
+// A value's buffer holds one zero byte past the queried size (the read is offered the size
+// alone), so the bytes the read returns are always followed by a NUL.
+static constexpr size_t XAAttributeValueSlack = 1;
+
 Boolean XAAttributeLoad(XAAttributeRef record, int descriptor, const char *name) {
+    CFAllocatorRef allocator = CFGetAllocator(record);
     XAValue value;
-    if (!XAReadValue(descriptor, name, 0, 0, &value).done()) {
+    value.allocator = allocator;
+    if (!XAReadValue(descriptor, name, XAAttributeValueSlack, 0, &value).done()) {
         return false;
     }
-    CFAllocatorRef allocator = CFGetAllocator(record);
     auto data = CFRef<CFDataRef>::adopt(
         XADataCreateAdoptingBytes(allocator, value.bytes, static_cast<CFIndex>(value.length)));
     if (!data) {

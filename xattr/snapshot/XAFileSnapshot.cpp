@@ -10,14 +10,14 @@
 #include "snapshot/XAAttribute.h"
 
 // Appends a record for each name in list order, until the first name that does not load.
-static void XAFileLoadAttributes(XAFileRef file, int descriptor) {
+static void XAFileLoadAttributes(XAFileRef file, int descriptor, CFAllocatorRef recordAllocator) {
     XANameList names;
     if (!XAReadNameList(descriptor, &names).done()) {
         return;
     }
     CFMutableArrayRef attributes = XAFileGetAttributes(file);
     XAForEachName(names, [&](const char *name) {
-        auto record = CFRef<XAAttributeRef>::adopt(XAAttributeCreate(CFGetAllocator(file)));
+        auto record = CFRef<XAAttributeRef>::adopt(XAAttributeCreate(recordAllocator));
         if (!record || !XAAttributeLoad(record.get(), descriptor, name)) {
             return false;
         }
@@ -26,6 +26,10 @@ static void XAFileLoadAttributes(XAFileRef file, int descriptor) {
 }
 
 void XAFileRefreshAttributes(XAFileRef file) {
+    XAFileRefreshAttributes(file, CFGetAllocator(file));
+}
+
+void XAFileRefreshAttributes(XAFileRef file, CFAllocatorRef recordAllocator) {
     XAMallocHolder path(XACopyUTF8String(XAFileGetPath(file)));
     if (!path) {
         return;
@@ -35,7 +39,7 @@ void XAFileRefreshAttributes(XAFileRef file) {
         return;
     }
     CFArrayRemoveAllValues(XAFileGetAttributes(file));
-    XAFileLoadAttributes(file, descriptor);
+    XAFileLoadAttributes(file, descriptor, recordAllocator);
     close(descriptor);
 }
 
