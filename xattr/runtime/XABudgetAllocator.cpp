@@ -13,9 +13,8 @@ struct XABudget {
 };
 
 // The header keeps the block behind it aligned as malloc's blocks are.
-union XABudgetHeader {
+struct alignas(alignof(std::max_align_t)) XABudgetHeader {
     CFIndex size;
-    std::max_align_t alignment;
 };
 
 constexpr CFIndex kHeaderSize = sizeof(XABudgetHeader);
