@@ -2,6 +2,7 @@
 #include "runtime/XAMallocHolder.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/CFData.h"
@@ -12,8 +13,14 @@ XAMallocHolder::~XAMallocHolder() {
 }
 
 void *XAAllocateZeroed(CFAllocatorRef allocator, size_t size) {
-    if (size > LONG_MAX) {
+    if (size == 0 || size > LONG_MAX) {
         return nullptr;
+    }
+    // malloc's allocators take calloc, which need not clear memory that is fresh from the system.
+    CFAllocatorContext context;
+    CFAllocatorGetContext(allocator, &context);
+    if (context.allocate == nullptr) {
+        return std::calloc(size, 1);
     }
     void *bytes = CFAllocatorAllocate(allocator, static_cast<CFIndex>(size), 0);
     if (bytes != nullptr) {
