@@ -1,21 +1,19 @@
 #include "engine/XAHelpOption.h"
 
-#include <cstring>
-
 #include "engine/XAOutput.h"
 #include "engine/XAUsage.h"
+#include "operations/XAOptionTable.h"
 
 bool XAPrintHelpOrVersion(int argc, const char *const argv[]) {
-    if (argc != 2) {
-        return false;
-    }
-    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    switch (XAOptionTableProgramRequest(argc, argv)) {
+    case XAProgramRequest::Help:
         XAPrintUsage();
         return true;
-    }
-    if (std::strcmp(argv[1], "--version") == 0) {
+    case XAProgramRequest::Version:
         XAOutputPrint(XAOutputStream::Results, "xattr %s\n", XA_VERSION);
         return true;
+    case XAProgramRequest::None:
+        break;
     }
     return false;
 }

@@ -38,6 +38,17 @@ constexpr XAOption kOptions[] = {
      XAJobAddRemoveOperation},
 };
 
+struct XAProgramRequestRow {
+    const char *spelling;
+    XAProgramRequest request;
+};
+
+constexpr XAProgramRequestRow kProgramRequests[] = {
+    {"--help", XAProgramRequest::Help},
+    {"-h", XAProgramRequest::Help},
+    {"--version", XAProgramRequest::Version},
+};
+
 bool XAOptionSpelledBy(const XAOption &option, const char *argument) {
     for (const char *spelling : option.spellings) {
         if (spelling == nullptr) {
@@ -71,6 +82,18 @@ int XAOptionTableParseRows(std::optional<XAOptionParser> parser, XAJobRef job, i
 
 std::span<const XAOption> XAOptionTableRows() {
     return kOptions;
+}
+
+XAProgramRequest XAOptionTableProgramRequest(int argc, const char *const argv[]) {
+    if (argc != 2) {
+        return XAProgramRequest::None;
+    }
+    for (const XAProgramRequestRow &row : kProgramRequests) {
+        if (std::strcmp(row.spelling, argv[1]) == 0) {
+            return row.request;
+        }
+    }
+    return XAProgramRequest::None;
 }
 
 int XAOptionTableParse(XAJobRef job, int count, const char *const arguments[]) {

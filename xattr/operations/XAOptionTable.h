@@ -43,5 +43,11 @@ int XAJobParseListOption(XAJobRef job, int count, const char *const arguments[])
 int XAJobParseGetOption(XAJobRef job, int count, const char *const arguments[]);
 int XAJobParseDeleteOption(XAJobRef job, int count, const char *const arguments[]);
 
+// What a command line of exactly one argument may ask about the program itself instead of
+// naming operations and files: Help for "--help" and "-h", Version for "--version", None for
+// every other command line, which the argument loop then reads as usual.
+enum class XAProgramRequest { None, Help, Version };
+XAProgramRequest XAOptionTableProgramRequest(int argc, const char *const argv[]);
+
 // Registers the four operation classes, in the program's order: remove, set, get, list.
 void XAOperationsRegisterClasses(void);
