@@ -74,3 +74,17 @@ void XAOperationFinalize(CFTypeRef operation) {
 }
 
 XA_DEFINE_CLASS(XAOperation);
+
+Boolean XAOperationStoreKeyAndBytes(CFAllocatorRef allocator, const char *typedKey,
+                                    CFStringRef *key, CFDataRef *keyBytes) {
+    if (!XAOperationStoreQualifiedKey(allocator, typedKey, key)) {
+        return false;
+    }
+    if (*key == nullptr) {
+        *keyBytes = XAOperationCreateQualifiedKeyBytes(allocator, typedKey);
+        if (*keyBytes == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}

@@ -33,6 +33,10 @@ Boolean XAOperationStoreQualifiedKey(CFAllocatorRef allocator, const char *typed
 // For a key whose name is not UTF-8: that name's bytes, its NUL included, so that a message can
 // show the key. NULL when memory fails.
 CFDataRef XAOperationCreateQualifiedKeyBytes(CFAllocatorRef allocator, const char *typedKey);
+// For an operation that changes a file: XAOperationStoreQualifiedKey into *key, and, when the
+// name is not UTF-8, its bytes into the empty field *keyBytes. False when memory fails.
+Boolean XAOperationStoreKeyAndBytes(CFAllocatorRef allocator, const char *typedKey,
+                                    CFStringRef *key, CFDataRef *keyBytes);
 // Allocates the perform cell of a new operation and stores callBack in it. False when the cell
 // cannot be had; the operation is then unusable and its maker releases it.
 Boolean XAOperationInitPerform(XAOperationRef operation, XAOperationPerformCallBack callBack);

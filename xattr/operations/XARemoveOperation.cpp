@@ -63,14 +63,8 @@ XARemoveOperationRef XARemoveOperationCreateWithKey(CFAllocatorRef allocator, co
         return nullptr;
     }
     XARemoveOperationObject *fields = XARemoveOperationGetFields(operation.get());
-    if (!XAOperationStoreQualifiedKey(allocator, key, &fields->key)) {
+    if (!XAOperationStoreKeyAndBytes(allocator, key, &fields->key, &fields->keyBytes)) {
         return nullptr;
-    }
-    if (fields->key == nullptr) {
-        fields->keyBytes = XAOperationCreateQualifiedKeyBytes(allocator, key);
-        if (fields->keyBytes == nullptr) {
-            return nullptr;
-        }
     }
     return operation.leak();
 }

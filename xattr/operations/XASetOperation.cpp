@@ -84,14 +84,8 @@ static XASetOperationRef XASetOperationCreateWithData(CFAllocatorRef allocator, 
         return nullptr;
     }
     XASetOperationObject *fields = XASetOperationGetFields(operation.get());
-    if (!XAOperationStoreQualifiedKey(allocator, key, &fields->key)) {
+    if (!XAOperationStoreKeyAndBytes(allocator, key, &fields->key, &fields->keyBytes)) {
         return nullptr;
-    }
-    if (fields->key == nullptr) {
-        fields->keyBytes = XAOperationCreateQualifiedKeyBytes(allocator, key);
-        if (fields->keyBytes == nullptr) {
-            return nullptr;
-        }
     }
     fields->data = static_cast<CFDataRef>(CFRetain(data));
     return operation.leak();
