@@ -1,7 +1,9 @@
 #include "reading/XAAttributeReading.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/XAPlatformXattr.h"
 
@@ -43,6 +45,14 @@ static XAOutcome XAReadNameListOnce(int descriptor, XANameList *list, bool *grew
     return XAOutcome::Done();
 }
 
+// size bytes from allocator, not cleared, or NULL when they cannot be had.
+static void *XAAllocateUncleared(CFAllocatorRef allocator, size_t size) {
+    if (size > LONG_MAX) {
+        return nullptr;
+    }
+    return CFAllocatorAllocate(allocator, static_cast<CFIndex>(size), 0);
+}
+
 // One size query and one read of a value. A size query never finds a buffer too small, so
 // ERANGE there (a name too long) is the query's failure and is not tried again.
 static XAOutcome XAReadValueOnce(int descriptor, const char *name, size_t slack,
@@ -51,8 +61,8 @@ static XAOutcome XAReadValueOnce(int descriptor, const char *name, size_t slack,
     if (size <= 0) {
         return XAOutcomeOfSize(size);
     }
-    XAMallocHolder bytes(XAAllocateZeroed(value->allocator, static_cast<size_t>(size) + slack),
-                         value->allocator);
+    const size_t capacity = static_cast<size_t>(size) + slack;
+    XAMallocHolder bytes(XAAllocateUncleared(value->allocator, capacity), value->allocator);
     if (!bytes) {
         return XAOutcome::OutOfMemory();
     }
@@ -60,6 +70,10 @@ static XAOutcome XAReadValueOnce(int descriptor, const char *name, size_t slack,
                                         static_cast<size_t>(size) + offeredSlack, 0, 0);
     if (length <= 0) {
         return XAOutcomeOfRead(length, grew);
+    }
+    // The read wrote the first length bytes; only the rest is cleared.
+    if (static_cast<size_t>(length) < capacity) {
+        std::memset(bytes.get() + length, 0, capacity - static_cast<size_t>(length));
     }
     value->bytes = std::move(bytes);
     value->length = length;

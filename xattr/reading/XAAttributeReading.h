@@ -37,11 +37,11 @@ template <typename Visit> void XAForEachName(const XANameList &list, Visit visit
     }
 }
 
-// One attribute's value: the size query, a zero-filled buffer of the size plus slack bytes (from
-// the value's allocator, which a caller may set first), and a read offering the queried size
-// plus offeredSlack bytes. Done, or (value then holds nothing) Absent when there is no attribute
-// of that name, Empty when a call gives 0, and otherwise as for XAReadNameList. ERANGE on the
-// size query (the name is too long) is Failed.
+// One attribute's value: the size query, a buffer of the size plus slack bytes (from the value's
+// allocator, which a caller may set first), and a read offering the queried size plus
+// offeredSlack bytes; the buffer is zero past what the read gave. Done, or (value then holds
+// nothing) Absent when there is no attribute of that name, Empty when a call gives 0, and otherwise
+// as for XAReadNameList. ERANGE on the size query (the name is too long) is Failed.
 struct XAValue {
     XAMallocHolder bytes;
     ssize_t length = 0;
