@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RuntimeTestSupport.h"
@@ -66,6 +69,37 @@ TEST(BudgetAllocatorTest, RefusesWhatCouldNeverFit) {
     EXPECT_EQ(XABudgetAllocatorGetBytesInUse(budget.get()), 0);
     // Malloc's allocators have no budget to tell.
     EXPECT_EQ(XABudgetAllocatorGetBytesInUse(kCFAllocatorMalloc), 0);
+}
+
+// Blocks of many sizes, small ones carved from shared memory and large ones on their own, are
+// aligned as malloc's are and never overlap: each keeps the bytes written to it.
+TEST(BudgetAllocatorTest, BlocksOfEverySizeAreAlignedAndApart) {
+    AllocatorRef budget = Budget(4 * 1024 * 1024);
+    const CFIndex sizes[] = {1, 15, 16, 17, 100, 1000, 4097, 16000, 16368, 16384, 70000};
+    std::vector<std::pair<unsigned char *, CFIndex>> blocks;
+    for (int round = 0; round < 20; ++round) {
+        for (CFIndex size : sizes) {
+            auto *block = static_cast<unsigned char *>(CFAllocatorAllocate(budget.get(), size, 0));
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignof(std::max_align_t), 0u);
+            std::memset(block, static_cast<int>(blocks.size() % 251), static_cast<size_t>(size));
+            blocks.emplace_back(block, size);
+        }
+    }
+    for (size_t index = 0; index < blocks.size(); ++index) {
+        const auto [block, size] = blocks[index];
+        const auto expected = static_cast<unsigned char>(index % 251);
+        EXPECT_EQ(block[0], expected);
+        EXPECT_EQ(block[size - 1], expected);
+    }
+    // Given back in any order, everything returns to the budget.
+    for (size_t index = 0; index < blocks.size(); index += 2) {
+        CFAllocatorDeallocate(budget.get(), blocks[index].first);
+    }
+    for (size_t index = 1; index < blocks.size(); index += 2) {
+        CFAllocatorDeallocate(budget.get(), blocks[index].first);
+    }
+    EXPECT_EQ(XABudgetAllocatorGetBytesInUse(budget.get()), 0);
 }
 
 // Objects made in the allocator count against it, and it stays alive while any of them does:

@@ -1,5 +1,7 @@
-// Each block carries its size in a header in front of it, so that giving it back returns exactly
-// what it took.
+// Small blocks are carved in turn from chunks, which go back to malloc only when the allocator
+// goes: the records of a job live until the job ends, so carving saves a malloc and a free for
+// each of them. Larger blocks get a malloc of their own. Each block carries its size in a
+// header in front of it, so that giving it back returns exactly what it took to the budget.
 #include "runtime/XABudgetAllocator.h"
 
 #include <cstddef>
@@ -7,17 +9,54 @@
 
 namespace {
 
+constexpr CFIndex kChunkSize = 64 * 1024;
+// Blocks above this (header included) get their own malloc, so a chunk wastes little at its end.
+constexpr CFIndex kLargestCarved = kChunkSize / 4;
+constexpr CFIndex kAlignment = alignof(std::max_align_t);
+
+// A chunk's link to the one carved before it; its blocks follow it.
+struct alignas(kAlignment) XABudgetChunk {
+    XABudgetChunk *previous;
+};
+
 struct XABudget {
     CFIndex budget;
     CFIndex inUse;
+    XABudgetChunk *chunks; // the newest first
+    char *next;            // where the next carved block starts
+    char *end;             // the end of the newest chunk
 };
 
 // The header keeps the block behind it aligned as malloc's blocks are.
-struct alignas(alignof(std::max_align_t)) XABudgetHeader {
-    CFIndex size;
+struct alignas(kAlignment) XABudgetHeader {
+    CFIndex size; // what the block counts against the budget
+    bool isOwned; // a malloc of its own, not carved from a chunk
 };
 
 constexpr CFIndex kHeaderSize = sizeof(XABudgetHeader);
+
+CFIndex XARoundUp(CFIndex size) {
+    return (size + kAlignment - 1) & ~(kAlignment - 1);
+}
+
+// Room for taken bytes at next, from a new chunk when the newest one has too little left.
+char *XABudgetCarve(XABudget *budget, CFIndex taken) {
+    const CFIndex carved = XARoundUp(taken);
+    if (budget->end - budget->next < carved) {
+        void *memory = std::malloc(static_cast<size_t>(kChunkSize));
+        if (memory == nullptr) {
+            return nullptr;
+        }
+        XABudgetChunk *chunk = static_cast<XABudgetChunk *>(memory);
+        chunk->previous = budget->chunks;
+        budget->chunks = chunk;
+        budget->next = reinterpret_cast<char *>(chunk + 1);
+        budget->end = static_cast<char *>(memory) + kChunkSize;
+    }
+    char *block = budget->next;
+    budget->next += carved;
+    return block;
+}
 
 void *XABudgetAllocate(CFIndex size, CFOptionFlags hint, void *info) {
     (void)hint;
@@ -27,24 +66,44 @@ void *XABudgetAllocate(CFIndex size, CFOptionFlags hint, void *info) {
         return nullptr;
     }
     const CFIndex taken = size + kHeaderSize;
-    XABudgetHeader *header = static_cast<XABudgetHeader *>(std::malloc(static_cast<size_t>(taken)));
-    if (header == nullptr) {
+    const bool isOwned = taken > kLargestCarved;
+    void *memory = isOwned ? std::malloc(static_cast<size_t>(taken)) : XABudgetCarve(budget, taken);
+    if (memory == nullptr) {
         return nullptr;
     }
-    header->size = taken;
+    XABudgetHeader *header = static_cast<XABudgetHeader *>(memory);
+    *header = {taken, isOwned};
     budget->inUse += taken;
     return header + 1;
 }
 
+// A carved block's memory stays in its chunk, except that the newest block given back makes
+// room for the next one.
 void XABudgetDeallocate(void *ptr, void *info) {
     XABudget *budget = static_cast<XABudget *>(info);
     XABudgetHeader *header = static_cast<XABudgetHeader *>(ptr) - 1;
     budget->inUse -= header->size;
-    std::free(header);
+    if (header->isOwned) {
+        std::free(header);
+        return;
+    }
+    char *block = reinterpret_cast<char *>(header);
+    const bool inNewest =
+        block >= reinterpret_cast<char *>(budget->chunks + 1) && block < budget->end;
+    if (inNewest && block + XARoundUp(header->size) == budget->next) {
+        budget->next = block;
+    }
 }
 
+// Every object made in the allocator holds a reference to it, so none is left to use a chunk.
 void XABudgetRelease(const void *info) {
-    std::free(const_cast<void *>(info));
+    XABudget *budget = static_cast<XABudget *>(const_cast<void *>(info));
+    for (XABudgetChunk *chunk = budget->chunks; chunk != nullptr;) {
+        XABudgetChunk *previous = chunk->previous;
+        std::free(chunk);
+        chunk = previous;
+    }
+    std::free(budget);
 }
 
 } // namespace
@@ -54,7 +113,7 @@ CFAllocatorRef XABudgetAllocatorCreate(CFAllocatorRef allocator, CFIndex budget)
     if (info == nullptr) {
         return nullptr;
     }
-    *info = {budget < 0 ? 0 : budget, 0};
+    *info = {budget < 0 ? 0 : budget, 0, nullptr, nullptr, nullptr};
     CFAllocatorContext context = {};
     context.info = info;
     context.release = XABudgetRelease;
