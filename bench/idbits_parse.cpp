@@ -61,7 +61,7 @@ void BM_ParseSearchFree(benchmark::State &state) {
     for (char c : report) {
         lines += c == '\n';
     }
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         FILE *stream = fmemopen(const_cast<char *>(report.data()), report.size(), "r");
         ReportNode *root = ReportCreateTree();
         ReportParse(stream, ReportTopNode(root));
@@ -85,7 +85,7 @@ void BM_LiveRun(benchmark::State &state) {
     FILE *sink = fopen("/dev/null", "w");
     char program[] = "idbits";
     char *argv[] = {program, nullptr};
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         benchmark::DoNotOptimize(IdbitsMain(1, argv, "/", sink, sink));
     }
     fclose(sink);

@@ -366,8 +366,10 @@ TEST(LargestAttribute, IsHandledWhole) {
 
         // Compared as booleans: a failure must not print some 64 KiB of value.
         xatest::RunResult shown = xatest::Run(XATTR_BIN, {"-l", "-gp", name, "src"}, dir.path());
-        EXPECT_TRUE(shown.out ==
-                    "src:\n" + name + "=" + value + "\nsrc\n\t" + name + "\t" + value + "\n")
+        std::string expected = "src:\n";
+        expected.append(name).append("=").append(value).append("\nsrc\n\t");
+        expected.append(name).append("\t").append(value).append("\n");
+        EXPECT_TRUE(shown.out == expected)
             << shown.out.size() << " bytes printed for a value of " << size;
         EXPECT_EQ(shown.err, "");
 

@@ -22,6 +22,7 @@ struct Captured {
 void Drain(std::vector<std::pair<int, std::string *>> fds) {
     while (!fds.empty()) {
         std::vector<pollfd> polled;
+        polled.reserve(fds.size());
         for (const auto &fd : fds) {
             polled.push_back({fd.first, POLLIN, 0});
         }
@@ -73,6 +74,7 @@ Captured RunWith(Sink out, Sink err, const std::vector<std::string> &arguments,
         std::vector<std::string> words = {XATTR_BIN};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char *> argv;
+        argv.reserve(words.size() + 1);
         for (auto &word : words) {
             argv.push_back(word.data());
         }
@@ -278,6 +280,7 @@ TEST(ClosedPipe, ReaderGoingAwayIsQuietAndEveryFileIsDone) {
         std::vector<std::string> words = {XATTR_BIN};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char *> argv;
+        argv.reserve(words.size() + 1);
         for (auto &word : words) {
             argv.push_back(word.data());
         }

@@ -49,8 +49,9 @@ void FakeMachine::add(const FakeDevice *devices, size_t count) {
         linkTo(std::string("sys/dev/block/") + device.number, folder);
         if (device.kind == FakeKind::Virtual) {
             std::istringstream below(device.where);
+            const std::string slaves = folder + "/slaves/";
             for (std::string name; below >> name;) {
-                linkTo(folder + "/slaves/" + name, folderOf(name));
+                linkTo(slaves + name, folderOf(name));
                 linkTo(folderOf(name) + "/holders/" + device.name, folder);
             }
         }

@@ -382,6 +382,7 @@ struct LiveRun {
 LiveRun runIdbits(std::vector<std::string> arguments, const IdbitsLiveSystem &live) {
     arguments.insert(arguments.begin(), "idbits");
     std::vector<char *> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string &argument : arguments) {
         argv.push_back(argument.data());
     }

@@ -18,8 +18,8 @@ std::string lines(const std::string &serialLine, const std::string &form) {
     std::string out =
         "The Serial Number is " + serialLine + "\nOur version is " + form + "\nMyIDBits are:\n";
     for (int k = 0; k < 7; ++k) {
-        unsigned word = static_cast<unsigned char>(form[2 * k]) |
-                        static_cast<unsigned char>(form[2 * k + 1]) << 8;
+        unsigned word = static_cast<unsigned char>(form[size_t{2} * k]) |
+                        static_cast<unsigned char>(form[size_t{2} * k + 1]) << 8;
         out += std::to_string(k + 1) + "\t\t\t" + std::to_string(word) + "\n";
     }
     return out;

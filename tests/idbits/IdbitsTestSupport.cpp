@@ -33,8 +33,8 @@ std::string shown(const char *text) {
 }
 
 void dumpNode(const ReportNode *node, int depth, std::string &out) {
-    out += std::string(2 * depth, ' ') + std::to_string(node->indent) + " [" + shown(node->key) +
-           "] [" + shown(node->value) + "]\n";
+    out += std::string(size_t{2} * depth, ' ') + std::to_string(node->indent) + " [" +
+           shown(node->key) + "] [" + shown(node->value) + "]\n";
     for (const ReportNode *child = node->firstChild; child != nullptr; child = child->nextSibling) {
         dumpNode(child, depth + 1, out);
     }

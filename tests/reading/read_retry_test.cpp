@@ -77,7 +77,7 @@ TEST_F(ReadFaults, ValueThatGrewIsReadAgain) {
     XAValue value;
     ASSERT_TRUE(XAReadValue(descriptor_, "user.k", 0, 0, &value).done());
     EXPECT_EQ(std::string(value.bytes.get(), static_cast<size_t>(value.length)), value_);
-    EXPECT_EQ(value_, "v" + std::string(2 * (XAReadAttempts - 1), '+'));
+    EXPECT_EQ(value_, "v" + std::string(size_t{2} * (XAReadAttempts - 1), '+'));
     EXPECT_EQ(xatest::ValueCallFaults().sizeQueries, XAReadAttempts);
 }
 
@@ -234,7 +234,8 @@ using Values = std::map<std::string, std::string>;
 TEST_P(Readers, ShowTheValueThatGrewWhileItWasRead) {
     GrowValue(XAReadAttempts - 1);
     Found found = Read();
-    EXPECT_EQ(found.values, (Values{{"user.k", "v" + std::string(2 * (XAReadAttempts - 1), '+')}}));
+    EXPECT_EQ(found.values,
+              (Values{{"user.k", "v" + std::string(size_t{2} * (XAReadAttempts - 1), '+')}}));
     EXPECT_EQ(found.messages, "");
 }
 

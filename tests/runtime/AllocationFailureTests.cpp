@@ -39,12 +39,12 @@ bool Released(CFTypeRef cf) {
     return true;
 }
 
-CFStringRef MakeString() {
+CFStringRef CreateTestString() {
     return CFStringCreateWithCString(nullptr, "n\xC3\xA4me", kCFStringEncodingUTF8);
 }
 
 const FailureRow kFailureRows[] = {
-    {"StringFromCString", [] { return Released(MakeString()); }},
+    {"StringFromCString", [] { return Released(CreateTestString()); }},
     {"StringWithFormat",
      [] { return Released(CFStringCreateWithFormat(nullptr, nullptr, "%s/%d", "dir", 7)); }},
     {"DataCopy",
@@ -68,7 +68,7 @@ const FailureRow kFailureRows[] = {
      }},
     {"CopyUTF8String",
      [] {
-         CFRef<CFStringRef> string = CFRef<CFStringRef>::adopt(MakeString());
+         CFRef<CFStringRef> string = CFRef<CFStringRef>::adopt(CreateTestString());
          XAMallocHolder bytes(XACopyUTF8String(string.get()));
          return bytes && std::strcmp(bytes.get(), "n\xC3\xA4me") == 0;
      }},
@@ -129,7 +129,7 @@ TEST(MallocHolderTest, FreesUnlessLeaked) {
     EXPECT_EQ(XAReleaseCount(), released + 1) << "a holder that goes frees what it holds";
     XAMallocHolder first(std::malloc(8));
     XAMallocHolder second(std::move(first));
-    EXPECT_FALSE(first);
+    EXPECT_FALSE(first); // NOLINT(bugprone-use-after-move): a moved-from holder is empty
     ASSERT_TRUE(second);
     void *bytes = second.leak();
     EXPECT_FALSE(second);

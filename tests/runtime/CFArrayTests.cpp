@@ -18,6 +18,7 @@ class ArrayTest : public ::testing::Test {
 
     static std::vector<ObjectRef> MakeObjects(int count) {
         std::vector<ObjectRef> objects;
+        objects.reserve(static_cast<size_t>(count));
         for (int i = 0; i < count; i++) {
             objects.push_back(ObjectRef::adopt(XATestObjectCreate(kCFAllocatorDefault)));
         }

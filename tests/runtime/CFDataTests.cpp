@@ -35,8 +35,9 @@ TEST(DataTest, EmptyDataHasNoBytes) {
 // The adopted buffer is used in place and freed with the object (the sanitizer build reports a
 // leak or a double free otherwise).
 TEST(DataTest, NoCopyAdoptsTheBuffer) {
-    uint8_t *buffer = static_cast<uint8_t *>(std::malloc(4));
-    std::memcpy(buffer, "\x00\x01\x02\x03", 4);
+    const uint8_t bytes[] = {0, 1, 2, 3};
+    uint8_t *buffer = static_cast<uint8_t *>(std::malloc(sizeof bytes));
+    std::memcpy(buffer, bytes, sizeof bytes);
     DataRef data = DataRef::adopt(
         CFDataCreateWithBytesNoCopy(kCFAllocatorDefault, buffer, 4, kCFAllocatorMalloc));
     ASSERT_TRUE(data);

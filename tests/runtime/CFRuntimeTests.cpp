@@ -68,7 +68,7 @@ const LifecycleRow kLifecycleRows[] = {
          CFRef<XATestObjectRef> copy = first;
          EXPECT_EQ(CFGetRetainCount(object), 2);
          CFRef<XATestObjectRef> moved = std::move(first);
-         EXPECT_FALSE(first);
+         EXPECT_FALSE(first); // NOLINT(bugprone-use-after-move): a moved-from holder is empty
          EXPECT_EQ(CFGetRetainCount(object), 2);
          copy = CFRef<XATestObjectRef>();
          EXPECT_EQ(CFGetRetainCount(object), 1);

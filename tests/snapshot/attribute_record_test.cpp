@@ -116,8 +116,8 @@ struct LoadCase {
     const char *name;
     std::string attribute;
     std::string value;
-    bool loads;
     const char *text; // the value text; kDescription for the data object's description
+    bool loads;
     bool nameIsUTF8 = true;
 };
 
@@ -126,16 +126,16 @@ void PrintTo(const LoadCase &row, std::ostream *os) {
 }
 
 const LoadCase kLoadCases[] = {
-    {"Text", "user.a", "hello", true, "hello"},
-    {"MultibyteText", "user.a", "caf\xc3\xa9", true, "caf\xc3\xa9"},
-    {"ControlCharacters", "user.a", "a\tb\n", true, "a\tb\n"},
-    {"ByteFFIsDescribed", "user.a", "ab\xff", true, kDescription},
-    {"ByteC0IsDescribed", "user.a", "\xc0\x80", true, kDescription},
+    {"Text", "user.a", "hello", "hello", true},
+    {"MultibyteText", "user.a", "caf\xc3\xa9", "caf\xc3\xa9", true},
+    {"ControlCharacters", "user.a", "a\tb\n", "a\tb\n", true},
+    {"ByteFFIsDescribed", "user.a", "ab\xff", kDescription, true},
+    {"ByteC0IsDescribed", "user.a", "\xc0\x80", kDescription, true},
     // Passes the byte test but decodes neither as UTF-8 nor as ASCII.
-    {"TruncatedSequence", "user.a", "abc\xe2", false, nullptr},
-    {"StrayContinuationByte", "user.a", "a\x80", false, nullptr},
-    {"EmptyValue", "user.a", "", false, nullptr},
-    {"NameNotUTF8", "user.\xff", "v", true, "v", false},
+    {"TruncatedSequence", "user.a", "abc\xe2", nullptr, false},
+    {"StrayContinuationByte", "user.a", "a\x80", nullptr, false},
+    {"EmptyValue", "user.a", "", nullptr, false},
+    {"NameNotUTF8", "user.\xff", "v", "v", true, false},
 };
 
 class Load : public testing::TestWithParam<LoadCase> {

@@ -23,7 +23,7 @@ using xatest::Bytes;
 using xatest::RegisterClassesOnce;
 
 constexpr int kFiles = 8;
-constexpr CFIndex kSmallBudget = 8 * 1024;
+constexpr CFIndex kSmallBudget = CFIndex{8} * 1024;
 const char *const kNames[] = {"user.k1", "user.k2", "user.k3"};
 
 // A value of about a kilobyte that names its file and attribute; the last attribute of each

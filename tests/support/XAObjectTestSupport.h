@@ -58,6 +58,7 @@ ParseOutcome ParseInFreshJob(Parser parser, const std::vector<std::string> &word
         return outcome;
     }
     std::vector<const char *> arguments;
+    arguments.reserve(words.size());
     for (const auto &word : words) {
         arguments.push_back(word.c_str());
     }

@@ -80,13 +80,14 @@ Environment(const std::vector<std::pair<std::string, std::string>> &set) {
         }
     }
     for (const auto &[name, value] : set) {
-        entries.push_back(name + "=" + value);
+        entries.push_back(std::string(name).append("=").append(value));
     }
     return entries;
 }
 
 inline std::vector<char *> Pointers(std::vector<std::string> &words) {
     std::vector<char *> pointers;
+    pointers.reserve(words.size() + 1);
     for (auto &word : words) {
         pointers.push_back(word.data());
     }
