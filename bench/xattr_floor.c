@@ -134,9 +134,10 @@ static char *resolve(char *argument) {
         }
     } else if (argument[0] != '\0' && errno == ENOENT) {
         char *directory = getcwd(NULL, 0);
-        char *joined = directory == NULL ? NULL : malloc(strlen(directory) + strlen(argument) + 2);
+        size_t size = directory == NULL ? 0 : strlen(directory) + strlen(argument) + 2;
+        char *joined = directory == NULL ? NULL : malloc(size);
         if (joined != NULL) {
-            sprintf(joined, "%s/%s", directory, argument);
+            snprintf(joined, size, "%s/%s", directory, argument);
             puts(joined);
         }
         free(directory);
@@ -296,11 +297,12 @@ static char *qualify(const char *typed) {
             prefix = "";
         }
     }
-    char *name = malloc(strlen(prefix) + strlen(typed) + 1);
+    size_t size = strlen(prefix) + strlen(typed) + 1;
+    char *name = malloc(size);
     if (name == NULL) {
         out_of_memory();
     }
-    strcat(strcpy(name, prefix), typed);
+    snprintf(name, size, "%s%s", prefix, typed);
     if (!is_utf8_text(name)) {
         free(name);
         return NULL;
