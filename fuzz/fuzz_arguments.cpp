@@ -152,6 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         start = stop + 1;
     }
     std::vector<const char *> argv;
+    argv.reserve(words.size() + 1);
     for (const auto &word : words) {
         argv.push_back(word.c_str());
     }

@@ -134,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     if (size > 0) {
         XAPrintValue(data, static_cast<CFIndex>(size));
-        XAPrintAttributeLine("user.fuzz", data, static_cast<CFIndex>(size), size % 2, 12);
+        XAPrintAttributeLine("user.fuzz", data, static_cast<CFIndex>(size),
+                             static_cast<int32_t>(size % 2), 12);
         CheckTerminalRendering(data, size);
     }
     CheckStrings(data, size);
