@@ -74,7 +74,7 @@ TEST(BudgetAllocatorTest, RefusesWhatCouldNeverFit) {
 // Blocks of many sizes, small ones carved from shared memory and large ones on their own, are
 // aligned as malloc's are and never overlap: each keeps the bytes written to it.
 TEST(BudgetAllocatorTest, BlocksOfEverySizeAreAlignedAndApart) {
-    AllocatorRef budget = Budget(4 * 1024 * 1024);
+    AllocatorRef budget = Budget(CFIndex{4} * 1024 * 1024);
     const CFIndex sizes[] = {1, 15, 16, 17, 100, 1000, 4097, 16000, 16368, 16384, 70000};
     std::vector<std::pair<unsigned char *, CFIndex>> blocks;
     for (int round = 0; round < 20; ++round) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr CFIndex kChunkSize = 64 * 1024;
+constexpr CFIndex kChunkSize = CFIndex{64} * 1024;
 // Blocks above this (header included) get their own malloc, so a chunk wastes little at its end.
 constexpr CFIndex kLargestCarved = kChunkSize / 4;
 constexpr CFIndex kAlignment = alignof(std::max_align_t);
