@@ -45,6 +45,23 @@ void Drain(std::vector<std::pair<int, std::string *>> fds) {
     }
 }
 
+// In a forked child whose streams are set: runs xattr with arguments in cwd; never returns.
+[[noreturn]] void ExecXattrIn(const std::string &cwd, const std::vector<std::string> &arguments) {
+    if (chdir(cwd.c_str()) != 0) {
+        _exit(126);
+    }
+    std::vector<std::string> words = {XATTR_BIN};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    argv.reserve(words.size() + 1);
+    for (auto &word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
 // Runs xattr with arguments in cwd, each stream to a pipe or to one pseudo-terminal. The
 // terminal passes bytes through untouched (no newline made "\r\n"), so what it received is
 // exactly what the program wrote.
@@ -68,19 +85,7 @@ Captured RunWith(Sink out, Sink err, const std::vector<std::string> &arguments,
         close(master);
         dup2(out == Sink::Terminal ? slave : outPipe[1], 1);
         dup2(err == Sink::Terminal ? slave : errPipe[1], 2);
-        if (chdir(cwd.c_str()) != 0) {
-            _exit(126);
-        }
-        std::vector<std::string> words = {XATTR_BIN};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char *> argv;
-        argv.reserve(words.size() + 1);
-        for (auto &word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        ExecXattrIn(cwd, arguments);
     }
     close(slave);
     close(outPipe[1]);
@@ -274,19 +279,7 @@ TEST(ClosedPipe, ReaderGoingAwayIsQuietAndEveryFileIsDone) {
         dup2(errPipe[1], 2);
         close(outPipe[0]);
         close(errPipe[0]);
-        if (chdir(dir.path().c_str()) != 0) {
-            _exit(126);
-        }
-        std::vector<std::string> words = {XATTR_BIN};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char *> argv;
-        argv.reserve(words.size() + 1);
-        for (auto &word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        ExecXattrIn(dir.path(), arguments);
     }
     close(outPipe[1]);
     close(errPipe[1]);
