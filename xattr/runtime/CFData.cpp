@@ -2,7 +2,6 @@
 // they are and go back to their deallocator with the object.
 #include "runtime/CFData.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "runtime/CFAllocator.h"
@@ -58,15 +57,21 @@ CFHashCode CFDataHash(CFTypeRef cf) {
 CFStringRef CFDataCopyDescription(CFTypeRef cf) {
     const CFDataObject *data = static_cast<const CFDataObject *>(cf);
     constexpr CFIndex kShownBytes = 24;
-    char hex[2 * kShownBytes + 4] = "";
+    // Written by hand: a description is made for every binary value a snapshot keeps.
+    static const char digits[] = "0123456789abcdef";
+    char hex[2 * kShownBytes + 4];
     const CFIndex shown = data->length < kShownBytes ? data->length : kShownBytes;
+    char *at = hex;
     for (CFIndex i = 0; i < shown; i++) {
-        std::snprintf(hex + 2 * i, 3, "%02x", data->bytes[i]);
+        *at++ = digits[data->bytes[i] >> 4];
+        *at++ = digits[data->bytes[i] & 0xf];
     }
     if (data->length > shown) {
         // hex has room for the shown bytes, "..." and the NUL.
-        std::strcat(hex, "..."); // NOLINT(clang-analyzer-security.insecureAPI.strcpy)
+        std::memcpy(at, "...", 3);
+        at += 3;
     }
+    *at = '\0';
     return CFStringCreateWithFormat(CFGetAllocator(cf), nullptr,
                                     "[CFData: 0x%016lx, %ld bytes: %s]", CFAddressNumber(cf),
                                     data->length, hex);
