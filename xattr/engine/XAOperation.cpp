@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "engine/XADiagnostics.h"
 #include "platform/XAPlatformXattr.h"
 #include "runtime/CFData.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAMallocHolder.h"
+#include "runtime/XAString.h"
 
 static XAOperationFields *XAOperationGetFields(XAOperationRef operation) {
     return const_cast<XAOperationFields *>(static_cast<const XAOperationFields *>(operation));
@@ -87,4 +89,18 @@ Boolean XAOperationStoreKeyAndBytes(CFAllocatorRef allocator, const char *typedK
         }
     }
     return true;
+}
+
+char *XAOperationCopyKeyReporting(CFStringRef key, CFDataRef keyBytes, CFStringRef path) {
+    char *bytes = XACopyUTF8String(key);
+    if (bytes != nullptr) {
+        return bytes;
+    }
+    if (key == nullptr) {
+        XAReportFailure(path, reinterpret_cast<const char *>(CFDataGetBytePtr(keyBytes)),
+                        "key is not valid UTF-8");
+    } else {
+        XAReportFailure(path, nullptr, "out of memory");
+    }
+    return nullptr;
 }

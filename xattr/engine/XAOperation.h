@@ -37,6 +37,10 @@ CFDataRef XAOperationCreateQualifiedKeyBytes(CFAllocatorRef allocator, const cha
 // name is not UTF-8, its bytes into the empty field *keyBytes. False when memory fails.
 Boolean XAOperationStoreKeyAndBytes(CFAllocatorRef allocator, const char *typedKey,
                                     CFStringRef *key, CFDataRef *keyBytes);
+// The UTF-8 bytes of a set or delete operation's key, newly allocated, for its call on the file
+// at path. NULL, with one line reported against path, when the key is not UTF-8 (keyBytes then
+// names it) or memory fails.
+char *XAOperationCopyKeyReporting(CFStringRef key, CFDataRef keyBytes, CFStringRef path);
 // Allocates the perform cell of a new operation and stores callBack in it. False when the cell
 // cannot be had; the operation is then unusable and its maker releases it.
 Boolean XAOperationInitPerform(XAOperationRef operation, XAOperationPerformCallBack callBack);

@@ -36,15 +36,8 @@ XA_DEFINE_CLASS(XARemoveOperation);
 // asked.
 static Boolean XARemoveOperationPerform(XAOperationRef cf, int descriptor, CFStringRef path) {
     const XARemoveOperationObject *operation = XARemoveOperationGetFields(cf);
-    XAMallocHolder key(XACopyUTF8String(operation->key));
+    XAMallocHolder key(XAOperationCopyKeyReporting(operation->key, operation->keyBytes, path));
     if (!key) {
-        if (operation->key == nullptr) {
-            XAReportFailure(path,
-                            reinterpret_cast<const char *>(CFDataGetBytePtr(operation->keyBytes)),
-                            "key is not valid UTF-8");
-        } else {
-            XAReportFailure(path, nullptr, "out of memory");
-        }
         return false;
     }
     if (XAPlatformRemoveXattr(descriptor, key.get(), XA_XATTR_CREATE | XA_XATTR_REPLACE) != 0 &&

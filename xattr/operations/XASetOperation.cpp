@@ -43,15 +43,8 @@ XA_DEFINE_CLASS(XASetOperation);
 // A refused write is reported; the run goes on with the next operation either way.
 static Boolean XASetOperationPerform(XAOperationRef cf, int descriptor, CFStringRef path) {
     const XASetOperationObject *operation = XASetOperationGetFields(cf);
-    XAMallocHolder key(XACopyUTF8String(operation->key));
+    XAMallocHolder key(XAOperationCopyKeyReporting(operation->key, operation->keyBytes, path));
     if (!key) {
-        if (operation->key == nullptr) {
-            XAReportFailure(path,
-                            reinterpret_cast<const char *>(CFDataGetBytePtr(operation->keyBytes)),
-                            "key is not valid UTF-8");
-        } else {
-            XAReportFailure(path, nullptr, "out of memory");
-        }
         return false;
     }
     // Neither the create nor the replace bit: the attribute is made or its whole value replaced.
