@@ -72,6 +72,18 @@ inline bool UserXattrsSupported(const std::string &folder) {
     return ok;
 }
 
+// Every name of path, in the order the system lists them (the snapshot's order).
+inline std::vector<std::string> ListedNames(const std::string &path) {
+    std::vector<std::string> names;
+    std::string list(65536, '\0');
+    ssize_t size = listxattr(path.c_str(), list.data(), list.size());
+    for (ssize_t at = 0; at < size;) {
+        names.emplace_back(list.c_str() + at);
+        at += static_cast<ssize_t>(names.back().size()) + 1;
+    }
+    return names;
+}
+
 } // namespace xatest
 
 // Skips the current test, saying why, when folder refuses user. attributes.

@@ -33,18 +33,6 @@ using xatest::RegisterClassesOnce;
 
 using namespace std::string_literals;
 
-// The names of path in the order the system lists them.
-std::vector<std::string> ListedNames(const std::string &path) {
-    std::vector<std::string> names;
-    std::string list(65536, '\0');
-    ssize_t size = listxattr(path.c_str(), list.data(), list.size());
-    for (ssize_t at = 0; at < size;) {
-        names.emplace_back(list.c_str() + at);
-        at += static_cast<ssize_t>(names.back().size()) + 1;
-    }
-    return names;
-}
-
 // A record as the tests see it: the raw value, which names the attribute among those set.
 std::vector<std::string> SnapshotValues(XAFileRef file) {
     std::vector<std::string> values;
@@ -107,7 +95,7 @@ TEST_P(Walk, RecordsUpToTheFirstThatDoesNotLoad) {
     }
     // The listing order is the filesystem's: the expected records follow it.
     std::vector<std::string> expected;
-    for (const auto &name : ListedNames(file_)) {
+    for (const auto &name : xatest::ListedNames(file_)) {
         const Attribute *found = nullptr;
         for (const auto &attribute : row.attributes) {
             if (attribute.name == name) {

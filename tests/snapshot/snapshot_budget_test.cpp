@@ -37,18 +37,6 @@ std::string ValueFor(int file, int attribute) {
     return value;
 }
 
-// Every name of path, in the order the system lists them (the snapshot's order).
-std::vector<std::string> ListedNames(const std::string &path) {
-    std::vector<std::string> names;
-    std::string list(65536, '\0');
-    ssize_t size = listxattr(path.c_str(), list.data(), list.size());
-    for (ssize_t at = 0; at < size;) {
-        names.emplace_back(list.c_str() + at);
-        at += static_cast<ssize_t>(names.back().size()) + 1;
-    }
-    return names;
-}
-
 struct JobRun {
     std::string results;
     std::string messages;
@@ -100,7 +88,7 @@ class SnapshotBudget : public testing::Test {
         for (int file = 0; file < kFiles; ++file) {
             auto entry = static_cast<XAFileRef>(CFArrayGetValueAtIndex(entries, file));
             CFArrayRef records = XAFileGetAttributes(entry);
-            std::vector<std::string> listed = ListedNames(files_[file]);
+            std::vector<std::string> listed = xatest::ListedNames(files_[file]);
             ASSERT_LE(CFArrayGetCount(records), static_cast<CFIndex>(listed.size()));
             for (CFIndex index = 0; index < CFArrayGetCount(records); ++index) {
                 auto record = static_cast<XAAttributeRef>(CFArrayGetValueAtIndex(records, index));
