@@ -1,0 +1,20 @@
+// The one growth step of every growable array, untyped so that it is written once.
+#include "runtime/XAGrowableArray.h"
+
+bool XAGrowElements(void **elements, size_t elementSize, size_t needed, size_t *capacity) {
+    // Doubling keeps appends cheap over time; a first growth gets a few elements at once.
+    size_t room = *capacity < 8 ? 8 : *capacity;
+    while (room < needed) {
+        room = room > SIZE_MAX / 2 ? needed : room * 2;
+    }
+    if (room > SIZE_MAX / elementSize) {
+        return false;
+    }
+    void *grown = std::realloc(*elements, room * elementSize);
+    if (grown == nullptr) {
+        return false;
+    }
+    *elements = grown;
+    *capacity = room;
+    return true;
+}
