@@ -8,7 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace xatest {
 
@@ -106,6 +112,35 @@ int OpenDescriptorCount() {
         count += fcntl(descriptor, F_GETFD) != -1 ? 1 : 0;
     }
     return count;
+}
+
+void LimitFreeDescriptors(int spare) {
+    int highest = 0;
+    for (int descriptor = 0; descriptor < 4096; ++descriptor) {
+        highest = fcntl(descriptor, F_GETFD) != -1 ? descriptor : highest;
+    }
+    struct rlimit limit;
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(highest + 1 + spare);
+    setrlimit(RLIMIT_NOFILE, &limit);
+    // The numbers below the highest that are free are taken too, so that exactly spare are left.
+    std::vector<int> taken;
+    for (int descriptor; (descriptor = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+        taken.push_back(descriptor);
+    }
+    for (int index = 0; index < spare && !taken.empty(); ++index) {
+        close(taken.back());
+        taken.pop_back();
+    }
+}
+
+size_t LiveHeapBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
 }
 
 WalkRecord RecordWalk(XATreeWalk &walker, const std::string &top, const std::string &prefix,

@@ -33,6 +33,11 @@ WalkRecord RecordWalk(XATreeWalk &walker, const std::string &top, const std::str
 
 // The descriptors open in this process.
 int OpenDescriptorCount();
+// Lowers the soft limit of open descriptors and takes all but spare of the free ones (for good:
+// for a child process), so that exactly spare more can be opened.
+void LimitFreeDescriptors(int spare);
+// The bytes the heap has handed out and not taken back.
+size_t LiveHeapBytes();
 
 // What a child process made of a walk: its lines, or the reason it skipped.
 struct ChildWalk {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,10 @@ struct SwapRow {
     bool replaceWithLink; // with a link to the folder O outside the tree, or else an empty file
     Lines lines;
 };
+
+void PrintTo(const SwapRow &row, std::ostream *out) {
+    *out << row.name;
+}
 
 class TreeWalkSwap : public testing::TestWithParam<SwapRow> {};
 

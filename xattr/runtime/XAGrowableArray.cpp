@@ -2,8 +2,9 @@
 #include "runtime/XAGrowableArray.h"
 
 bool XAGrowElements(void **elements, size_t elementSize, size_t needed, size_t *capacity) {
-    // Doubling keeps appends cheap over time; a first growth gets a few elements at once.
-    size_t room = *capacity < 8 ? 8 : *capacity;
+    // Doubling keeps appends cheap over time; a first growth gets 64 bytes' worth at once.
+    size_t least = elementSize < 64 ? 64 / elementSize : 1;
+    size_t room = *capacity < least ? least : *capacity;
     while (room < needed) {
         room = room > SIZE_MAX / 2 ? needed : room * 2;
     }
