@@ -1,6 +1,8 @@
 // The one growth step of every growable array, untyped so that it is written once.
 #include "runtime/XAGrowableArray.h"
 
+#include <cstdint>
+
 bool XAGrowElements(void **elements, size_t elementSize, size_t needed, size_t *capacity) {
     // Doubling keeps appends cheap over time; a first growth gets 64 bytes' worth at once.
     size_t least = elementSize < 64 ? 64 / elementSize : 1;
@@ -8,7 +10,8 @@ bool XAGrowElements(void **elements, size_t elementSize, size_t needed, size_t *
     while (room < needed) {
         room = room > SIZE_MAX / 2 ? needed : room * 2;
     }
-    if (room > SIZE_MAX / elementSize) {
+    // No object may be larger than the difference of two pointers can say.
+    if (room > PTRDIFF_MAX / elementSize) {
         return false;
     }
     void *grown = std::realloc(*elements, room * elementSize);

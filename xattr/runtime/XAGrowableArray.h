@@ -12,7 +12,7 @@
 
 // Room for at least needed elements of elementSize bytes in *elements (from malloc, or NULL),
 // whose room is *capacity elements: at least doubled when it grows. False, with *elements and
-// *capacity as they were, when the size overflows or memory cannot be had.
+// *capacity as they were, when the size is past what an object can be or memory cannot be had.
 bool XAGrowElements(void **elements, size_t elementSize, size_t needed, size_t *capacity);
 
 template <typename T> class XAGrowableArray {
