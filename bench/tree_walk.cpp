@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int kPerFolder = 100;
-constexpr size_t kBufferSize = 64 * 1024;
+constexpr size_t kBufferSize = size_t{64} * 1024;
 
 int FileCount() {
     const char *text = std::getenv("XA_BENCH_FILES");
@@ -180,7 +180,7 @@ void Walk(benchmark::State &state, void (*entry)(void *, const XATreeWalkEntry &
     XATreeWalk walker;
     static Reading reading;
     XATreeWalkCallBacks callBacks = {&reading, entry, NoProblem};
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         reading.entries = 0;
         walker.walk(Tree().top().c_str(), false, callBacks);
         benchmark::DoNotOptimize(reading.bytes);
@@ -226,7 +226,7 @@ void BM_GetfattrRecursiveDump(benchmark::State &state) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         pid_t child = 0;
         if (posix_spawnp(&child, "getfattr", &actions, nullptr, arguments, environ) != 0) {
             state.SkipWithError("getfattr cannot be run");

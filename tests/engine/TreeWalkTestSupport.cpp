@@ -121,7 +121,7 @@ void LimitFreeDescriptors(int spare) {
     }
     struct rlimit limit;
     getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = static_cast<rlim_t>(highest + 1 + spare);
+    limit.rlim_cur = static_cast<rlim_t>(highest) + 1 + static_cast<rlim_t>(spare);
     setrlimit(RLIMIT_NOFILE, &limit);
     // The numbers below the highest that are free are taken too, so that exactly spare are left.
     std::vector<int> taken;

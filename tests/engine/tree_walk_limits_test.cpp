@@ -219,7 +219,7 @@ TEST(TreeWalkMemory, HoldsTheWayDownAndAllocatesNothingPerEntry) {
         long allocations = XAFaultAllocationCount();
         EXPECT_TRUE(outcome.done());
         EXPECT_EQ(counting.entries, size_t{kWidth + kWidth * kWidth + kWidth * kWidth * kWidth});
-        EXPECT_LT(counting.peak - counting.base, size_t{48 * 1024});
+        EXPECT_LT(counting.peak - counting.base, size_t{48} * 1024);
         if (round == 0) {
             EXPECT_LT(allocations, 30);
         } else {

@@ -15,7 +15,7 @@
 // swapped in for one is refused rather than entered.
 constexpr int XAFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // One read of a directory takes this many bytes of records: a folder of a few hundred names.
-constexpr size_t XAReadBufferSize = 32 * 1024;
+constexpr size_t XAReadBufferSize = size_t{32} * 1024;
 
 static XATreeWalkType XATreeWalkTypeOfMode(mode_t mode) {
     if (S_ISREG(mode)) {
