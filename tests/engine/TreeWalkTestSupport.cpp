@@ -13,7 +13,8 @@
 #include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's own count of the heap it hands out (its header is not installed with GCC).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace xatest {
