@@ -68,6 +68,15 @@ XATreeWalk::~XATreeWalk() {
 XAOutcome XATreeWalk::walk(const char *top, bool followTopLink,
                            const XATreeWalkCallBacks &callBacks) {
     callBacks_ = &callBacks;
+    XAOutcome entered = enterTop(top, followTopLink);
+    while (levels_.count() > 0) {
+        step();
+    }
+    callBacks_ = nullptr;
+    return entered;
+}
+
+XAOutcome XATreeWalk::enterTop(const char *top, bool followTopLink) {
     size_t topLength = std::strlen(top);
     if (!path_.reserve(topLength + 1)) {
         report(top, XAOutcome::OutOfMemory());
@@ -81,12 +90,7 @@ XAOutcome XATreeWalk::walk(const char *top, bool followTopLink,
         return why;
     }
     bool slashed = topLength > 0 && top[topLength - 1] == '/';
-    XAOutcome entered = enter(descriptor, topLength, slashed ? topLength : topLength + 1);
-    while (levels_.count() > 0) {
-        step();
-    }
-    callBacks_ = nullptr;
-    return entered;
+    return enter(descriptor, topLength, slashed ? topLength : topLength + 1);
 }
 
 // Makes the folder open at descriptor, whose path path_ holds, the deepest level, with its names

@@ -67,6 +67,7 @@ class XATreeWalk {
         size_t end;        // one past its last name in order_
     };
 
+    XAOutcome enterTop(const char *top, bool followTopLink);
     XAOutcome enter(int descriptor, size_t pathLength, size_t joinLength);
     XAOutcome readNames(int descriptor, size_t *longest);
     bool isOnTheWay(dev_t device, ino_t inode) const;
