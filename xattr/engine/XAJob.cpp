@@ -120,8 +120,10 @@ Boolean XAJobParseArguments(XAJobRef job, int argc, const char *const argv[]) {
         XAJobCountOption(&taken, *row);
         position += result;
     }
+    // A stand-alone option goes with neither operations nor files.
+    const bool withFiles = taken.operations > 0 && taken.fileGroups > 0 && taken.standAlone == 0;
     fields->standAlone = taken.standAlone > 0 && taken.operations == 0 && taken.fileGroups == 0;
-    const bool usable = (taken.operations > 0 && taken.fileGroups > 0) || fields->standAlone;
+    const bool usable = withFiles || fields->standAlone;
     return usable && fields->plan.usable;
 }
 
