@@ -60,28 +60,57 @@ bool SettleLevel(XAPlan * /*plan*/, const char *const arguments[]) {
     return std::string(arguments[1]) == "ok";
 }
 
-// The layout field carries the operand count to the creator, which notes the operands.
+// Rows as the first pass and the argument loop see them; the layout field carries the operand
+// count to the creator, which notes the operands.
 constexpr XAOptionRow kRows[] = {
-    {XAOptionKind::Operation, {"--op"}, 0, 0, CreateTestOperation, 0, nullptr, nullptr},
-    {XAOptionKind::Operation,
-     {"--op1", "-o1"},
-     1,
-     1,
-     CreateTestOperation,
-     0,
-     nullptr,
-     "           --op1: [-o1] made up\n"},
-    {XAOptionKind::Setting, {"--flag", "-f"}, 0, 0, nullptr, 1, nullptr, nullptr},
-    {XAOptionKind::Setting, {"--level"}, 1, 1, nullptr, 2, SettleLevel, "         --level: ok\n"},
-    {XAOptionKind::StandAlone,
-     {"--alone"},
-     0,
-     0,
-     CreateTestOperation,
-     0,
-     nullptr,
-     "         --alone: no files\n"},
-    {XAOptionKind::StandAlone, {"--alone1"}, 1, 1, CreateTestOperation, 0, nullptr, nullptr},
+    {.kind = XAOptionKind::Operation,
+     .operands = 0,
+     .layout = 0,
+     .switches = 0,
+     .spellings = {"--op"},
+     .create = CreateTestOperation,
+     .settle = nullptr,
+     .help = nullptr},
+    {.kind = XAOptionKind::Operation,
+     .operands = 1,
+     .layout = 1,
+     .switches = 0,
+     .spellings = {"--op1", "-o1"},
+     .create = CreateTestOperation,
+     .settle = nullptr,
+     .help = "           --op1: [-o1] made up\n"},
+    {.kind = XAOptionKind::Setting,
+     .operands = 0,
+     .layout = 0,
+     .switches = 1,
+     .spellings = {"--flag", "-f"},
+     .create = nullptr,
+     .settle = nullptr,
+     .help = nullptr},
+    {.kind = XAOptionKind::Setting,
+     .operands = 1,
+     .layout = 1,
+     .switches = 2,
+     .spellings = {"--level"},
+     .create = nullptr,
+     .settle = SettleLevel,
+     .help = "         --level: ok\n"},
+    {.kind = XAOptionKind::StandAlone,
+     .operands = 0,
+     .layout = 0,
+     .switches = 0,
+     .spellings = {"--alone"},
+     .create = CreateTestOperation,
+     .settle = nullptr,
+     .help = "         --alone: no files\n"},
+    {.kind = XAOptionKind::StandAlone,
+     .operands = 1,
+     .layout = 1,
+     .switches = 0,
+     .spellings = {"--alone1"},
+     .create = CreateTestOperation,
+     .settle = nullptr,
+     .help = nullptr},
 };
 
 struct RowsCase {
@@ -166,6 +195,7 @@ TEST_P(Rows, MakeAndRun) {
         words.push_back(xatest::Expand(argument, dir_.path()));
     }
     std::vector<const char *> argv;
+    argv.reserve(words.size());
     for (const std::string &word : words) {
         argv.push_back(word.c_str());
     }
@@ -178,6 +208,7 @@ TEST_P(Rows, MakeAndRun) {
         XAJobRun(job.get());
     }
     std::vector<std::string> expected;
+    expected.reserve(row.events.size());
     for (const std::string &event : row.events) {
         expected.push_back(xatest::Expand(event, dir_.path()));
     }

@@ -23,14 +23,14 @@ typedef bool (*XAOptionSettler)(XAPlan *plan, const char *const arguments[]);
 
 struct XAOptionRow {
     XAOptionKind kind;
-    const char *spellings[4]; // the texts that select the row, whole and byte for byte; NULL ends
-    int operands;             // the arguments that follow the option
-    int32_t layout;           // handed to create: how a get or list option shows its values
-    // Called by the argument loop at the option's place; may be NULL for a setting.
-    XAOptionCreator create;
+    int operands;   // the arguments that follow the option
+    int32_t layout; // handed to create: how a get or list option shows its values
     // A setting's part of the first pass: the switches it sets in the plan, and settle (may be
     // NULL) for its operands.
     uint32_t switches;
+    const char *spellings[4]; // the texts that select the row, whole and byte for byte; NULL ends
+    // Called by the argument loop at the option's place; may be NULL for a setting.
+    XAOptionCreator create;
     XAOptionSettler settle;
     // The option's line in the help text, its newline included; NULL for the options that the
     // usage text already names.

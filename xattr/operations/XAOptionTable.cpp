@@ -11,14 +11,14 @@ namespace {
 // An operation row of the specified options: the usage text names them, so no help line.
 constexpr XAOptionRow XAOperationRow(const char *name, const char *shortName, const char *other,
                                      int operands, int32_t layout, XAOptionCreator create) {
-    return {XAOptionKind::Operation,
-            {name, shortName, other, nullptr},
-            operands,
-            layout,
-            create,
-            0,
-            nullptr,
-            nullptr};
+    return {.kind = XAOptionKind::Operation,
+            .operands = operands,
+            .layout = layout,
+            .switches = 0,
+            .spellings = {name, shortName, other, nullptr},
+            .create = create,
+            .settle = nullptr,
+            .help = nullptr};
 }
 
 constexpr XAOptionRow kOptions[] = {
