@@ -1,7 +1,5 @@
 #include "operations/XASetOperation.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -9,7 +7,6 @@
 #include "engine/XAPath.h"
 #include "operations/XAAttributeFailureReason.h"
 #include "operations/XAValueSources.h"
-#include "platform/XAOpenForReading.h"
 #include "platform/XAPlatformXattr.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAMallocHolder.h"
@@ -85,37 +82,25 @@ XASetOperationRef XASetOperationCreateWithValue(CFAllocatorRef allocator, const 
     return XASetOperationCreateWithData(allocator, key, data.get());
 }
 
-XAMade<XASetOperationRef> XASetOperationMakeWithContentsOfPath(CFAllocatorRef allocator,
-                                                               const char *key, CFStringRef path) {
-    XAMade<CFDataRef> data = XAReadValueFile(path);
-    if (!data.done()) {
-        return XAMade<XASetOperationRef>::Not(data.outcome);
+// A new set operation for key holding the value that a source made, or why there is none.
+static XAMade<XASetOperationRef> XASetOperationMakeWithValueOf(CFAllocatorRef allocator,
+                                                               const char *key,
+                                                               const XAMade<CFDataRef> &value) {
+    if (!value.done()) {
+        return XAMade<XASetOperationRef>::Not(value.outcome);
     }
     return XAMade<XASetOperationRef>::Adopting(
-        XASetOperationCreateWithData(allocator, key, data.object.get()));
+        XASetOperationCreateWithData(allocator, key, value.object.get()));
+}
+
+XAMade<XASetOperationRef> XASetOperationMakeWithContentsOfPath(CFAllocatorRef allocator,
+                                                               const char *key, CFStringRef path) {
+    return XASetOperationMakeWithValueOf(allocator, key, XAReadValueFile(path));
 }
 
 XASetOperationRef XASetOperationCreateWithContentsOfPath(CFAllocatorRef allocator, const char *key,
                                                          CFStringRef path) {
     return XASetOperationMakeWithContentsOfPath(allocator, key, path).object.leak();
-}
-
-// The value of the attribute called name on the file at path.
-static XAMade<CFDataRef> XAReadAttributeValueAtPath(CFAllocatorRef allocator, CFStringRef path,
-                                                    const char *name) {
-    XAMallocHolder bytes(XACopyUTF8String(path));
-    if (!bytes) {
-        // Every path string has a UTF-8 form; the conversion fails only for memory.
-        return XAMade<CFDataRef>::Not(XAOutcome::OutOfMemory());
-    }
-    int descriptor = XAOpenForReading(bytes.get());
-    if (descriptor < 0) {
-        return XAMade<CFDataRef>::Not(XAOutcome::Failed(errno));
-    }
-    XAMade<CFDataRef> data =
-        XAReadAttributeValue(allocator, XATarget::OnDescriptor(descriptor, bytes.get()), name);
-    close(descriptor);
-    return data;
 }
 
 XAMade<XASetOperationRef> XASetOperationMakeWithCopyFromPath(CFAllocatorRef allocator,
@@ -124,12 +109,8 @@ XAMade<XASetOperationRef> XASetOperationMakeWithCopyFromPath(CFAllocatorRef allo
     if (!name) {
         return XAMade<XASetOperationRef>::Not(XAOutcome::OutOfMemory());
     }
-    XAMade<CFDataRef> data = XAReadAttributeValueAtPath(allocator, path, name.get());
-    if (!data.done()) {
-        return XAMade<XASetOperationRef>::Not(data.outcome);
-    }
-    return XAMade<XASetOperationRef>::Adopting(
-        XASetOperationCreateWithData(allocator, key, data.object.get()));
+    return XASetOperationMakeWithValueOf(allocator, key,
+                                         XAReadAttributeValueOfPath(allocator, path, name.get()));
 }
 
 XASetOperationRef XASetOperationCreateWithCopyFromPath(CFAllocatorRef allocator, const char *key,

@@ -141,3 +141,20 @@ CFDataRef XAAttributeCopyValueData(CFAllocatorRef allocator, int descriptor, con
     return XAReadAttributeValue(allocator, XATarget::OnDescriptor(descriptor, nullptr), name)
         .object.leak();
 }
+
+XAMade<CFDataRef> XAReadAttributeValueOfPath(CFAllocatorRef allocator, CFStringRef path,
+                                             const char *name) {
+    XAMallocHolder bytes(XACopyUTF8String(path));
+    if (!bytes) {
+        // Every path string has a UTF-8 form; the conversion fails only for memory.
+        return XAMade<CFDataRef>::Not(XAOutcome::OutOfMemory());
+    }
+    int descriptor = XAOpenForReading(bytes.get());
+    if (descriptor < 0) {
+        return XAMade<CFDataRef>::Not(XAOutcome::Failed(errno));
+    }
+    XAMade<CFDataRef> data =
+        XAReadAttributeValue(allocator, XATarget::OnDescriptor(descriptor, bytes.get()), name);
+    close(descriptor);
+    return data;
+}

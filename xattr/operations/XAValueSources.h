@@ -26,3 +26,7 @@ XAMade<CFDataRef> XAReadAttributeValue(CFAllocatorRef allocator, const XATarget 
                                        const char *name);
 // The data of XAReadAttributeValue on the file open as descriptor, or NULL.
 CFDataRef XAAttributeCopyValueData(CFAllocatorRef allocator, int descriptor, const char *name);
+// XAReadAttributeValue on the file at path, opened read-only for the read; a file that cannot be
+// opened gives none, Failed with the open's errno.
+XAMade<CFDataRef> XAReadAttributeValueOfPath(CFAllocatorRef allocator, CFStringRef path,
+                                             const char *name);
