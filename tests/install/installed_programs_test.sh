@@ -51,8 +51,9 @@ fi
 for page in xattr idbits; do
     title="$(head -n 1 "$prefix/share/man/man1/$page.1")"
     date='[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'
-    # shellcheck disable=SC2053 # $date is a pattern; the quoted parts are literal.
-    [[ "$title" == ".TH ${page^^} 1 "$date" \"xattr-tools $version\" \"User Commands\"" ]] ||
+    pattern=".TH ${page^^} 1 $date \"xattr-tools $version\" \"User Commands\""
+    # shellcheck disable=SC2053 # a pattern: the brackets of $date match digits.
+    [[ "$title" == $pattern ]] ||
         fail "share/man/man1/$page.1 begins: $title"
 done
 [ "$failures" -eq 0 ] || exit 1
