@@ -49,6 +49,7 @@ void XAOutput::noteWrite(FILE *file, bool ok) {
 
 FILE *XAOutput::begin(XAOutputStream stream) {
     if (stream == XAOutputStream::Messages) {
+        wroteMessages_ = true;
         noteWrite(results_, std::fflush(results_) == 0);
     }
     return file(stream);
