@@ -230,6 +230,9 @@ TEST_F(Tree, UnreadableFolderReportedOnce) {
     EXPECT_EQ(result.err, "xattr: top/a: Permission denied\n");
 }
 
+const char *const kBindLoop =
+    "mount --make-rprivate / && mount --bind top/a top/a/y/loop || exit 77; exec \"$0\" \"$@\"";
+
 // A bind mount of the top inside its own tree is a loop: reported and not entered again.
 TEST_F(Tree, BindMountLoop) {
     if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0) {
@@ -237,9 +240,7 @@ TEST_F(Tree, BindMountLoop) {
     }
     ASSERT_EQ(mkdir((dir_ / "top/a/y/loop").c_str(), 0755), 0);
     xatest::RunResult result = xatest::Run(XATTR_BIN, {"-r", "-g", "k", "top/a"}, dir_.path(), 20,
-                                           {"/usr/bin/unshare", "-m", "/bin/sh", "-c",
-                                            "mount --make-rprivate / && mount --bind top/a "
-                                            "top/a/y/loop || exit 77; exec \"$0\" \"$@\""});
+                                           {"/usr/bin/unshare", "-m", "/bin/sh", "-c", kBindLoop});
     if (result.status == 77) {
         GTEST_SKIP() << "no bind mount here: " << result.err;
     }

@@ -85,7 +85,7 @@ TEST(TreeRunMemory, TwentyTimesTheFilesHoldNoMore) {
     const HeapPeak large = RunSampled(MakeTree(dir, "large", 40));
     // Each file writes its header and five attribute lines in several pieces.
     EXPECT_GT(large.writes, 4000U * 6);
-    EXPECT_LT(large.peak, small.peak + 16 * 1024) << "small " << small.peak;
+    EXPECT_LT(large.peak, small.peak + size_t{16} * 1024) << "small " << small.peak;
 }
 
 } // namespace

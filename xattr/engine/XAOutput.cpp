@@ -49,9 +49,9 @@ void XAOutput::noteWrite(FILE *file, bool ok) {
 
 FILE *XAOutput::begin(XAOutputStream stream) {
     if (stream == XAOutputStream::Messages) {
-        wroteMessages_ = true;
         noteWrite(results_, std::fflush(results_) == 0);
     }
+    wroteMessages_ = wroteMessages_ || stream == XAOutputStream::Messages;
     return file(stream);
 }
 
