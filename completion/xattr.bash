@@ -1,4 +1,4 @@
-# Bash completion for xattr: operations and their operands until the first file, then only
+# Bash completion for xattr: operations, settings and their operands until the first file, then only
 # file names (every argument after the first file is a file, even one that spells an option).
 
 # Sets the variable named $2 to the partly typed word $1 as the shell will read it: quotes and
@@ -68,6 +68,7 @@ _xattr_operand_count() {
         --set | -s | --set-data | -sd | --copy | -c) echo 2 ;;
         --delete | -d | -rm | --get | -g | --get-parseable | -gp) echo 1 ;;
         --list | -ls | -l | --list-parseable | -lsp | -lp) echo 0 ;;
+        --recursive | -r | --no-dereference | -nd | --strict) echo 0 ;;
     esac
 }
 
@@ -75,7 +76,8 @@ _xattr() {
     local cur options
     cur="${COMP_WORDS[COMP_CWORD]}"
     options="--set -s --set-data -sd --copy -c --delete -d -rm --list -ls -l
-        --list-parseable -lsp -lp --get -g --get-parseable -gp"
+        --list-parseable -lsp -lp --get -g --get-parseable -gp
+        --recursive -r --no-dereference -nd --strict"
 
     # Walk the words before the cursor the way xattr reads its command line.
     local i=1 count word taken=0
@@ -87,7 +89,11 @@ _xattr() {
             _xattr_reply "$cur" "" files
             return 0
         fi
-        taken=$((taken + 1))
+        # A setting alone makes no usable command line: files come after an operation.
+        case "$word" in
+            --recursive | -r | --no-dereference | -nd | --strict) ;;
+            *) taken=$((taken + 1)) ;;
+        esac
         if [ $((i + count)) -ge "$COMP_CWORD" ]; then
             # The cursor is on an operand of this option.
             local operand=$((COMP_CWORD - i))

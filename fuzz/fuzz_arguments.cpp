@@ -26,8 +26,9 @@ namespace {
 
 constexpr size_t kMostArguments = 24;
 
-// The files of the folder, by kind: regular files, a folder, a FIFO, symbolic links.
-const char *const kAttributeHolders[] = {".", "f", "g", "d", "p", "v"};
+// The files of the folder, by kind: regular files, a folder with a small tree in it (walked by
+// --recursive from "." or "d"), a FIFO, symbolic links.
+const char *const kAttributeHolders[] = {".", "f", "g", "d", "d/e", "d/e/h", "p", "v"};
 
 struct Preset {
     const char *file;
@@ -37,10 +38,8 @@ struct Preset {
 };
 
 const Preset kPresets[] = {
-    {"f", "user.a", "1", 1},
-    {"f", "user.b", "\xff\x00z", 3},
-    {"f", "user.text", "hello\0", 6},
-    {"d", "user.a", "dir", 3},
+    {"f", "user.a", "1", 1},   {"f", "user.b", "\xff\x00z", 3},    {"f", "user.text", "hello\0", 6},
+    {"d", "user.a", "dir", 3}, {"d/e/h", "user.deep", "below", 5},
 };
 
 void Require(bool ok, const char *what) {
@@ -90,6 +89,10 @@ void RemoveFolder() {
     for (const char *name : {"f", "g", "v", "p", "l", "loop"}) {
         unlink((gFolder + "/" + name).c_str());
     }
+    for (const char *name : {"d/e/h", "d/e/up", "d/e/dangling"}) {
+        unlink((gFolder + "/" + name).c_str());
+    }
+    rmdir((gFolder + "/d/e").c_str());
     rmdir((gFolder + "/d").c_str());
     rmdir(gFolder.c_str());
 }
@@ -113,6 +116,8 @@ void MakeFolder() {
     gFifo = open("p", O_RDWR | O_NONBLOCK | O_CLOEXEC);
     Require(gFifo >= 0, "open fifo");
     Require(symlink("f", "l") == 0 && symlink("loop", "loop") == 0, "symlink");
+    Require(mkdir("d/e", 0700) == 0 && fclose(fopen("d/e/h", "w")) == 0, "tree");
+    Require(symlink("..", "d/e/up") == 0 && symlink("nowhere", "d/e/dangling") == 0, "tree links");
 }
 
 // One argument with every slash taken out and ".." replaced by a name inside the folder.

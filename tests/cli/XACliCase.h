@@ -87,6 +87,14 @@ inline std::string XAttrUsage() {
            "  --get-parseable: [-gp] print key/value pair in a parseable format\n\n";
 }
 
+// What --help prints: the usage text, then a line for each option beyond it.
+inline std::string XAttrHelp() {
+    return XAttrUsage() +
+           "      --recursive: [-r]  also every file below each directory, links not followed\n"
+           " --no-dereference: [-nd] act on symbolic links themselves\n"
+           "         --strict:       exit 1 after any message, 2 for an unusable command line\n";
+}
+
 // Prepares the folder, runs the row and compares all three results byte for byte.
 inline void RunCliCase(const CliCase &row, const std::string &base = "/tmp") {
     TempDir dir(base);

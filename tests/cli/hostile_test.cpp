@@ -67,12 +67,8 @@ const HostileRow kHostileRows[] = {
      "address\nxattr: /dev/null: user.k: Operation not permitted\nxattr: $T: user.k: Operation "
      "not permitted\n",
      kUntouched},
-    {"DeleteRefusedOnSpecialFiles",
-     {"-d", "k", "fifo", "/dev/null", "$T"},
-     "",
-     "xattr: fifo: user.k: Operation not permitted\nxattr: /dev/null: user.k: Operation not "
-     "permitted\nxattr: $T: user.k: Operation not permitted\n",
-     kUntouched},
+    // None of them can hold a user. attribute, so each ends as asked.
+    {"DeleteQuietOnSpecialFiles", {"-d", "k", "fifo", "/dev/null", "$T"}, "", "", kUntouched},
     {"DirectoryIsATarget",
      {"-s", "k", "on dir", "-g", "k", "dir"},
      "dir\n\tuser.k\ton dir\n",

@@ -1,6 +1,7 @@
 // The table of options against the two texts that name the options outside the program: the bash
 // completion, which must offer every spelling with its operand count, and the usage text, which
-// must name every spelling but the two it leaves out.
+// must name every specified spelling but the two it leaves out, and the help text, which names
+// the rest.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cli/XACliHarness.h"
 #include "operations/XAOptionTable.h"
@@ -91,19 +93,32 @@ TEST(OptionTable, CompletionOffersEverySpellingWithItsOperands) {
     EXPECT_EQ(CompletionOperands(script), table);
 }
 
-// The usage text as the program prints it, cut into words without brackets and colons.
-TEST(OptionTable, UsageNamesEverySpellingButTheTwoItLeavesOut) {
+// The words of what the program prints for arguments, without brackets and colons.
+std::set<std::string> PrintedWords(const std::vector<std::string> &arguments) {
     xatest::TempDir dir;
-    ASSERT_TRUE(dir.ok());
-    std::string usage = xatest::Run(XATTR_BIN, {}, dir.path()).out;
-    ASSERT_FALSE(usage.empty());
-    for (char &c : usage) {
+    EXPECT_TRUE(dir.ok());
+    std::string text = xatest::Run(XATTR_BIN, arguments, dir.path()).out;
+    EXPECT_FALSE(text.empty());
+    for (char &c : text) {
         c = c == '[' || c == ']' || c == ':' ? ' ' : c;
     }
-    const std::set<std::string> words = Words(usage);
-    for (const auto &[spelling, count] : TableOperands()) {
-        EXPECT_EQ(words.count(spelling), kUnnamedInUsage.count(spelling) != 0 ? 0u : 1u)
-            << spelling;
+    return Words(text);
+}
+
+// The usage text names the specified options and nothing else; the help text adds a line for
+// each row beyond them, which names its spellings.
+TEST(OptionTable, UsageNamesEverySpellingButTheTwoItLeavesOut) {
+    const std::set<std::string> usage = PrintedWords({});
+    const std::set<std::string> help = PrintedWords({"--help"});
+    for (const XAOptionRow &row : XAOptionTableRows()) {
+        for (const char *spelling : row.spellings) {
+            if (spelling == nullptr) {
+                break;
+            }
+            const bool inUsage = row.help == nullptr && kUnnamedInUsage.count(spelling) == 0;
+            EXPECT_EQ(usage.count(spelling), inUsage ? 1U : 0U) << spelling;
+            EXPECT_EQ(help.count(spelling), inUsage || row.help != nullptr ? 1U : 0U) << spelling;
+        }
     }
 }
 

@@ -125,8 +125,8 @@ const MendRow kMissingAbsoluteRows[] = {
 };
 
 const MendRow kProgramRows[] = {
-    {"Help", "", {"--help"}, xatest::XAttrUsage(), "", kOld},
-    {"ShortHelp", "", {"-h"}, xatest::XAttrUsage(), "", kOld},
+    {"Help", "", {"--help"}, xatest::XAttrHelp(), "", kOld},
+    {"ShortHelp", "", {"-h"}, xatest::XAttrHelp(), "", kOld},
     {"Version", "", {"--version"}, "xattr " XA_VERSION "\n", "", kOld},
     // Anywhere else they are what their position makes them: here files.
     {"HelpWithAFile", "", {"--help", "f"}, "$D/--help\n" + xatest::XAttrUsage(), "", kOld},

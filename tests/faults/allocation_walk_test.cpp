@@ -87,6 +87,13 @@ const WalkRow kWalkRows[] = {
      {kTarget, {"b", "", {{"user.one", "1"}, {"user.two", "2"}}}},
      {"-d", "one", "-d", "missing", "a", "b"},
      ""},
+    // A walk's own buffers and the reads of its entries may fail too.
+    {"RecursiveSetAndList",
+     Program::Xattr,
+     {{"t/a", "", kTarget.attributes}, {"t/s/b", "", {}}},
+     {"-r", "-s", "k", "v", "-l", "t"},
+     "t\n\tuser.k\tv\nt/a\n\t    user.k\tv\n\t  user.one\thello\n\tuser.three\t<0xff, 0000, "
+     "0x41>\nt/s\n\tuser.k\tv\nt/s/b\n\tuser.k\tv\n"},
     {"IdbitsReport",
      Program::Idbits,
      {{"report.txt", kReport, {}}},

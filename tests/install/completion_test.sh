@@ -41,7 +41,7 @@ expect() {
 }
 
 options=(--set -s --set-data -sd --copy -c --delete -d -rm --list -ls -l --list-parseable -lsp -lp
-    --get -g --get-parseable -gp)
+    --get -g --get-parseable -gp --recursive -r --no-dereference -nd --strict)
 every=('a b' $'x\ny' plain .hidden "it's" '*star' 'back\slash' sub)
 expect "every option and every name, whole" "${options[@]}" "${every[@]}" -- xattr -l ''
 expect "every name after the first file" "${every[@]}" -- xattr -l plain ''
@@ -65,6 +65,8 @@ HOME="$work/home" expect "in the home folder" "$work/home/note" -- xattr -l '~/n
 expect "options first" --list --list-parseable -- xattr --li
 expect "options and names once an option is given" -l -ls -lsp -lp -- xattr -l -l
 expect "an option word after the first file is a name" -- xattr -l plain --li
+expect "a setting alone offers no names" -r -rm -- xattr -r -r
+expect "names after a setting and an operation" 'a b' -- xattr -r -l -nd 'a'
 
 # The shell's own glob settings are left as they were.
 shopt -s failglob

@@ -1,5 +1,6 @@
 #include "engine/XAFile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,11 +53,28 @@ XAFileRef XAFileCreateWithPath(CFAllocatorRef allocator, CFStringRef path) {
 
 XAFileRef XAFileCreateWithPath(CFAllocatorRef allocator, CFStringRef path,
                                CFAllocatorRef recordAllocator) {
+    return XAFileCreateWithPath(allocator, path, recordAllocator, XAFinalLink::Follow);
+}
+
+// Whether bytes name a symbolic link, by its own status.
+static bool XAPathIsLink(const char *bytes) {
+    struct stat status;
+    return lstat(bytes, &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+XAFileRef XAFileCreateWithPath(CFAllocatorRef allocator, CFStringRef path,
+                               CFAllocatorRef recordAllocator, XAFinalLink link) {
     XAFileRef file = XAFileCreate(allocator);
     if (file == nullptr) {
         return nullptr;
     }
     XAFileGetFields(file)->path = static_cast<CFStringRef>(CFRetain(path));
+    if (link == XAFinalLink::ActOn) {
+        XAMallocHolder bytes(XACopyUTF8String(path));
+        if (!bytes || XAPathIsLink(bytes.get())) {
+            return file;
+        }
+    }
     XAFileRefreshAttributes(file, recordAllocator);
     return file;
 }
@@ -81,21 +99,34 @@ CFMutableArrayRef XAFileGetAttributes(XAFileRef file) {
 }
 
 void XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output) {
-    XAMallocHolder bytes(XACopyUTF8String(XAFileGetFields(file)->path));
-    if (!bytes) {
-        // Every path string has a UTF-8 form, so only memory can be short here.
-        XAReportFailure(output, nullptr, nullptr, "out of memory");
-        return;
-    }
-    int descriptor = XAOpenForReading(bytes.get());
-    if (descriptor < 0) {
-        XAReportFailure(output, bytes.get(), nullptr, std::strerror(errno));
-        return;
-    }
-    const XATarget target = XATarget::OnDescriptor(descriptor, bytes.get());
+    XAFilePerformOperations(file, operations, output, XAFinalLink::Follow);
+}
+
+static void XAFilePerformEach(CFArrayRef operations, const XATarget &target, XAOutput &output) {
     CFIndex count = CFArrayGetCount(operations);
     for (CFIndex index = 0; index < count; ++index) {
         XAOperationPerform(CFArrayGetValueAtIndex(operations, index), target, output);
     }
+}
+
+bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output,
+                             XAFinalLink link) {
+    XAMallocHolder bytes(XACopyUTF8String(XAFileGetFields(file)->path));
+    if (!bytes) {
+        // Every path string has a UTF-8 form, so only memory can be short here.
+        XAReportFailure(output, nullptr, nullptr, "out of memory");
+        return false;
+    }
+    if (link == XAFinalLink::ActOn && XAPathIsLink(bytes.get())) {
+        XAFilePerformEach(operations, XATarget::AtPath(bytes.get(), XAFinalLink::ActOn), output);
+        return true;
+    }
+    int descriptor = XAOpenForReading(bytes.get());
+    if (descriptor < 0) {
+        XAReportFailure(output, bytes.get(), nullptr, std::strerror(errno));
+        return false;
+    }
+    XAFilePerformEach(operations, XATarget::OnDescriptor(descriptor, bytes.get()), output);
     close(descriptor);
+    return true;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/XAOutput.h"
+#include "platform/XATarget.h"
 #include "runtime/CFArray.h"
 #include "runtime/CFString.h"
 #include "runtime/XAClassSupport.h"
@@ -17,6 +18,10 @@ XAFileRef XAFileCreate(CFAllocatorRef allocator);
 XAFileRef XAFileCreateWithPath(CFAllocatorRef allocator, CFStringRef path);
 XAFileRef XAFileCreateWithPath(CFAllocatorRef allocator, CFStringRef path,
                                CFAllocatorRef recordAllocator);
+// The same for the files of a run that acts on links themselves (XAFinalLink::ActOn): a path
+// that is a symbolic link gets no snapshot, as a link cannot be opened to read one.
+XAFileRef XAFileCreateWithPath(CFAllocatorRef allocator, CFStringRef path,
+                               CFAllocatorRef recordAllocator, XAFinalLink link);
 // Rebuilds the entry's attributes from the file at its path, the records made in the entry's
 // own allocator; silent on every failure.
 void XAFileRefreshAttributes(XAFileRef file);
@@ -29,3 +34,8 @@ CFMutableArrayRef XAFileGetAttributes(XAFileRef file);
 // Opens the file once, read-only, and performs each operation on it in order, printing to
 // output; a file that cannot be opened is reported there.
 void XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output);
+// The same, but with XAFinalLink::ActOn a path that is a symbolic link is not opened: each
+// operation acts on the link itself through the path calls that do not follow. False when the
+// file could not be reached (and that was reported).
+bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output,
+                             XAFinalLink link);

@@ -1,10 +1,15 @@
 #include "engine/XAJob.h"
 
+#include <optional>
+
 #include "engine/XADiagnostics.h"
 #include "engine/XAFile.h"
 #include "engine/XAPath.h"
+#include "engine/XATreeRun.h"
 #include "runtime/CFRef.h"
 #include "runtime/XABudgetAllocator.h"
+#include "runtime/XAMallocHolder.h"
+#include "runtime/XAString.h"
 
 struct XAJobObject {
     CFRuntimeBase base;
@@ -127,10 +132,16 @@ Boolean XAJobParseArguments(XAJobRef job, int argc, const char *const argv[]) {
     return usable && fields->plan.usable;
 }
 
+// How the run treats a final symbolic link of its files.
+static XAFinalLink XAJobFinalLink(XAJobRef job) {
+    return XAJobGetPlan(job).has(XAPlanNoDereference) ? XAFinalLink::ActOn : XAFinalLink::Follow;
+}
+
 int XAJobParseFiles(XAJobRef job, int count, const char *const arguments[]) {
     XAOutput &output = XAJobGetOutput(job);
+    const XAFinalLink link = XAJobFinalLink(job);
     for (int index = 0; index < count; ++index) {
-        XAResolvedPath resolved = XAResolvePath(arguments[index]);
+        XAResolvedPath resolved = XAResolvePath(arguments[index], link);
         XAPrintResolvedPathEcho(output, resolved);
         if (resolved.outcome.outOfMemory()) {
             XAReportFailure(output, arguments[index], nullptr, "out of memory");
@@ -140,8 +151,9 @@ int XAJobParseFiles(XAJobRef job, int count, const char *const arguments[]) {
             XAPrintError(output, "invalid file: %s\n", arguments[index]);
             continue;
         }
-        auto file = CFRef<XAFileRef>::adopt(XAFileCreateWithPath(
-            CFGetAllocator(job), resolved.path.get(), XAJobGetFields(job)->snapshotAllocator));
+        auto file = CFRef<XAFileRef>::adopt(
+            XAFileCreateWithPath(CFGetAllocator(job), resolved.path.get(),
+                                 XAJobGetFields(job)->snapshotAllocator, link));
         if (!file || !CFArrayAppendValue(XAJobGetFields(job)->files, file.get())) {
             XAReportFailure(output, arguments[index], nullptr, "out of memory");
         }
@@ -182,6 +194,24 @@ static void XAJobRunStandAlone(XAJobObject *fields) {
     }
 }
 
+// How a walk reaches its regular files. A lone operation that is not the list (one set or
+// delete, measured) costs less by path, one call a file; several calls a file share the one
+// open of a descriptor.
+static XATreeRunFiles XAJobWalkedFiles(const XAJobObject *fields) {
+    bool lone = CFArrayGetCount(fields->operations) == 1 && fields->listOperation == nullptr;
+    return lone ? XATreeRunFiles::ByPath : XATreeRunFiles::ByDescriptor;
+}
+
+// The walk below file, a directory argument of a recursive run.
+static void XAJobPerformBelow(XAFileRef file, XATreeRun *tree, XAOutput &output) {
+    XAMallocHolder top(XACopyUTF8String(XAFileGetPath(file)));
+    if (!top) {
+        XAReportFailure(output, nullptr, nullptr, "out of memory");
+        return;
+    }
+    tree->performBelow(top.get());
+}
+
 void XAJobRun(XAJobRef job) {
     XAJobObject *fields = XAJobGetFields(job);
     if (fields->standAlone) {
@@ -192,9 +222,17 @@ void XAJobRun(XAJobRef job) {
         !CFArrayAppendValue(fields->operations, fields->listOperation)) {
         XAPrintError(*fields->output, "xattr: list: out of memory\n");
     }
+    const XAFinalLink link = XAJobFinalLink(job);
+    std::optional<XATreeRun> tree;
+    if (fields->plan.has(XAPlanRecursive)) {
+        tree.emplace(fields->operations, *fields->output, link, XAJobWalkedFiles(fields));
+    }
     CFIndex fileCount = CFArrayGetCount(fields->files);
     for (CFIndex index = 0; index < fileCount; ++index) {
         auto file = static_cast<XAFileRef>(CFArrayGetValueAtIndex(fields->files, index));
-        XAFilePerformOperations(file, fields->operations, *fields->output);
+        bool reached = XAFilePerformOperations(file, fields->operations, *fields->output, link);
+        if (tree && reached) {
+            XAJobPerformBelow(file, &*tree, *fields->output);
+        }
     }
 }

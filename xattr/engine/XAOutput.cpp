@@ -51,6 +51,7 @@ FILE *XAOutput::begin(XAOutputStream stream) {
     if (stream == XAOutputStream::Messages) {
         noteWrite(results_, std::fflush(results_) == 0);
     }
+    wroteMessages_ = wroteMessages_ || stream == XAOutputStream::Messages;
     return file(stream);
 }
 

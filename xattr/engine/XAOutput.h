@@ -57,6 +57,8 @@ class XAOutput {
     // reported on the messages stream, so that lost output never passes for success. A reader
     // that went away (EPIPE) chose to read no more, and is not reported.
     void finish();
+    // Whether anything has been written to the messages stream.
+    bool wroteMessages() const { return wroteMessages_; }
 
   private:
     template <typename T> struct Plain {
@@ -86,4 +88,5 @@ class XAOutput {
     bool escapeMessages_ = false;
     // The reason of the first write on the results stream that failed, 0 while none has.
     int resultsError_ = 0;
+    bool wroteMessages_ = false;
 };

@@ -44,7 +44,7 @@ static void XAResolveJoined(XAResolvedPath *resolved, const char *argument) {
     resolved->echo = std::move(joined);
 }
 
-XAResolvedPath XAResolvePath(const char *argument) {
+XAResolvedPath XAResolvePath(const char *argument, XAFinalLink link) {
     XAResolvedPath resolved;
     // The empty text would join to the working directory itself; it names no file.
     if (argument[0] == '\0') {
@@ -52,7 +52,8 @@ XAResolvedPath XAResolvePath(const char *argument) {
         return resolved;
     }
     struct stat status;
-    if (stat(argument, &status) == 0) {
+    int queried = link == XAFinalLink::Follow ? stat(argument, &status) : lstat(argument, &status);
+    if (queried == 0) {
         XAResolveToString(&resolved, argument, XAOutcome::Refused("path is not valid UTF-8"));
     } else if (errno == ENOENT) {
         XAResolveJoined(&resolved, argument);

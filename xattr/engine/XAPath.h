@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/XAOutput.h"
+#include "platform/XATarget.h"
 #include "runtime/CFRef.h"
 #include "runtime/CFString.h"
 #include "runtime/XAMallocHolder.h"
@@ -20,7 +21,9 @@ struct XAResolvedPath {
 // unusable, and the outcome says why: Refused for an empty argument or one that is not UTF-8,
 // Failed with the errno of the failed call (ENOENT for a name that does not exist and is not
 // UTF-8), or OutOfMemory. Prints nothing: the caller writes the echo, if any, first.
-XAResolvedPath XAResolvePath(const char *argument);
+// A final link is followed for the status query; with XAFinalLink::ActOn it is not (lstat), so
+// a dangling link names a file.
+XAResolvedPath XAResolvePath(const char *argument, XAFinalLink link = XAFinalLink::Follow);
 // The path of XAResolvePath alone, or NULL.
 CFStringRef XACreateResolvedPath(const char *argument);
 // Writes the echo of resolved, if it has one, and a newline on the results stream.

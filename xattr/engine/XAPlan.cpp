@@ -19,3 +19,13 @@ void XAPlanRead(std::span<const XAOptionRow> rows, int argc, const char *const a
         position += 1 + row->operands;
     }
 }
+
+int XAPlanExitStatus(const XAPlan &plan, bool unusable, bool wroteMessages) {
+    if (!plan.has(XAPlanStrict)) {
+        return 0;
+    }
+    if (unusable) {
+        return 2;
+    }
+    return wroteMessages ? 1 : 0;
+}

@@ -8,11 +8,21 @@
 
 struct XAOptionRow;
 
+// The switches of the engine's own settings.
+// Walks every directory argument (a link to one included, unless XAPlanNoDereference).
+constexpr uint32_t XAPlanRecursive = 1U << 0;
+// Acts on every symbolic link itself: found with lstat, reached by the calls that do not follow.
+constexpr uint32_t XAPlanNoDereference = 1U << 1;
+// The exit status tells an unusable command line (2) and anything written to standard error (1).
+constexpr uint32_t XAPlanStrict = 1U << 2;
+
 struct XAPlan {
     // The switches of the setting options on the line: each one's bits, or-ed together.
     uint32_t switches = 0;
     // False once a setting refused its operands: the command line is then unusable.
     bool usable = true;
+
+    bool has(uint32_t switchBits) const { return (switches & switchBits) == switchBits; }
 };
 
 // The first pass over the options of argv[1..argc-1] (up to the first file, or an option that
@@ -20,3 +30,7 @@ struct XAPlan {
 // Operations and stand-alone options are passed over; nothing is printed or made.
 void XAPlanRead(std::span<const XAOptionRow> rows, int argc, const char *const argv[],
                 XAPlan *plan);
+
+// The exit status of a run under plan: 0 without XAPlanStrict; with it 2 when the command line
+// was unusable, else 1 when anything was written to standard error, else 0.
+int XAPlanExitStatus(const XAPlan &plan, bool unusable, bool wroteMessages);

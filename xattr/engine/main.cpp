@@ -10,6 +10,10 @@
 int main(int argc, char *argv[]) {
     XAOutput output = XAOutput::ForStandardStreams();
     const XAJobSetup setup = {XAOptionTableRows(), &output};
+    // The settings alone, for the exit status: the job reads its own.
+    XAPlan plan;
+    XAPlanRead(setup.rows, argc, argv, &plan);
+    bool unusable = false;
     if (!XAPrintHelpOrVersion(output, setup.rows, argc, argv)) {
         XARegisterClasses();
         XAMade<XAJobRef> made = XAJobMakeWithArguments(kCFAllocatorDefault, setup, argc, argv);
@@ -18,8 +22,9 @@ int main(int argc, char *argv[]) {
             made.object.reset();
         } else if (!made.outcome.outOfMemory()) {
             XAPrintUsage(output);
+            unusable = true;
         }
     }
     output.finish();
-    return 0;
+    return XAPlanExitStatus(plan, unusable, output.wroteMessages());
 }

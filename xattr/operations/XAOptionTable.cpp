@@ -21,6 +21,19 @@ constexpr XAOptionRow XAOperationRow(const char *name, const char *shortName, co
             .help = nullptr};
 }
 
+// A setting without operands: it sets switchBits in the plan and makes nothing.
+constexpr XAOptionRow XASettingRow(const char *name, const char *shortName, uint32_t switchBits,
+                                   const char *help) {
+    return {.kind = XAOptionKind::Setting,
+            .operands = 0,
+            .layout = XAOptionLayoutHuman,
+            .switches = switchBits,
+            .spellings = {name, shortName, nullptr, nullptr},
+            .create = nullptr,
+            .settle = nullptr,
+            .help = help};
+}
+
 constexpr XAOptionRow kOptions[] = {
     XAOperationRow("--set", "-s", nullptr, 2, XAOptionLayoutHuman, XAJobAddSetOperation),
     XAOperationRow("--set-data", "-sd", nullptr, 2, XAOptionLayoutHuman, XAJobAddSetDataOperation),
@@ -32,6 +45,14 @@ constexpr XAOptionRow kOptions[] = {
     XAOperationRow("--get-parseable", "-gp", nullptr, 1, XAOptionLayoutParseable,
                    XAJobAddGetOperation),
     XAOperationRow("--delete", "-d", "-rm", 1, XAOptionLayoutHuman, XAJobAddRemoveOperation),
+    XASettingRow("--recursive", "-r", XAPlanRecursive,
+                 "      --recursive: [-r]  also every file below each directory, links not "
+                 "followed\n"),
+    XASettingRow("--no-dereference", "-nd", XAPlanNoDereference,
+                 " --no-dereference: [-nd] act on symbolic links themselves\n"),
+    XASettingRow(
+        "--strict", nullptr, XAPlanStrict,
+        "         --strict:       exit 1 after any message, 2 for an unusable command line\n"),
 };
 
 // The parser contract over the rows that create makes the operations of.

@@ -32,8 +32,18 @@ static void XARemoveOperationFinalize(CFTypeRef cf) {
 
 XA_DEFINE_CLASS(XARemoveOperation);
 
-// A refused removal is reported, except for an attribute the file lacks: the file then ends as
-// asked.
+// Whether a removal that failed with error left the file as asked: the attribute is absent, or
+// the file is one that cannot hold user. attributes at all (a link, a device, a FIFO, a socket;
+// Linux refuses every change of them there with EPERM).
+static bool XARemoveOperationEndsAsAsked(int error, const char *key, const XATarget &target) {
+    if (error == XA_ENOATTR) {
+        return true;
+    }
+    return error == EPERM && std::strncmp(key, "user.", 5) == 0 &&
+           !target.isRegularFileOrDirectory();
+}
+
+// A refused removal is reported, except when the file ends as asked all the same.
 static Boolean XARemoveOperationPerform(XAOperationRef cf, const XATarget &target,
                                         XAOutput &output) {
     const XARemoveOperationObject *operation = XARemoveOperationGetFields(cf);
@@ -42,9 +52,12 @@ static Boolean XARemoveOperationPerform(XAOperationRef cf, const XATarget &targe
     if (!key) {
         return false;
     }
-    if (target.removeValue(key.get()) != 0 && errno != XA_ENOATTR) {
-        XAReportFailure(output, target.path(), key.get(),
-                        XAAttributeFailureReason(errno, key.get()));
+    if (target.removeValue(key.get()) != 0) {
+        int error = errno;
+        if (!XARemoveOperationEndsAsAsked(error, key.get(), target)) {
+            XAReportFailure(output, target.path(), key.get(),
+                            XAAttributeFailureReason(error, key.get()));
+        }
     }
     return false;
 }

@@ -117,6 +117,6 @@ void XAPrintAttribute(const XATarget &target, XAOutput &output, const char *name
         XAReportReadFailure(output, target.path(), name, outcome);
         return;
     }
-    XAPrintAttributeLine(output, name, value.bytes.get<const uint8_t>(), value.length, parseable,
+    XAPrintAttributeLine(output, name, value.data(), value.length, parseable,
                          width);
 }

@@ -1,5 +1,7 @@
 #include "platform/XATarget.h"
 
+#include <sys/stat.h>
+
 #include "platform/XAPlatformXattr.h"
 
 int XATarget::pathOptions(int options) const {
@@ -32,4 +34,15 @@ int XATarget::removeValue(const char *name) const {
         return XAPlatformRemoveXattr(descriptor_, name, XA_XATTR_CREATE | XA_XATTR_REPLACE);
     }
     return XAPlatformPathRemoveXattr(path_, name, pathOptions(XA_XATTR_CREATE | XA_XATTR_REPLACE));
+}
+
+bool XATarget::isRegularFileOrDirectory() const {
+    struct stat status;
+    int queried = -1;
+    if (usesDescriptor()) {
+        queried = fstat(descriptor_, &status);
+    } else {
+        queried = followsFinalLink() ? stat(path_, &status) : lstat(path_, &status);
+    }
+    return queried == 0 && (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode));
 }

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+struct XAReusedBuffers;
+
 // Whether the path calls of a target follow a final symbolic link or act on the link itself.
 enum class XAFinalLink { Follow, ActOn };
 
@@ -22,12 +24,21 @@ class XATarget {
     static XATarget AtPath(const char *path, XAFinalLink link) { return XATarget(-1, path, link); }
     // No file at all: what a command that names no files acts on. Every call fails (EBADF).
     static XATarget None() { return XATarget(-1, nullptr, XAFinalLink::Follow); }
+    // The same target, read into buffers (lent) that outlive it: its reads then try the buffers
+    // first and ask for a size only when a read finds them too small.
+    XATarget readingInto(XAReusedBuffers *buffers) const {
+        XATarget target = *this;
+        target.buffers_ = buffers;
+        return target;
+    }
 
     // The path's bytes, NUL ended, or NULL when nothing names the file.
     const char *path() const { return path_; }
     // The open descriptor, or -1 when the target is reached by its path.
     int descriptor() const { return descriptor_; }
     bool followsFinalLink() const { return link_ == XAFinalLink::Follow; }
+    // The buffers its reads reuse, or NULL when each read asks for its size first.
+    XAReusedBuffers *buffers() const { return buffers_; }
 
     // The name list into names (size 0: its size only).
     ssize_t listNames(char *names, size_t size) const;
@@ -36,6 +47,9 @@ class XATarget {
     // Writes the value; options are the seam's create and replace bits.
     int setValue(const char *name, const void *value, size_t size, int options) const;
     int removeValue(const char *name) const;
+    // Whether the file is a regular file or a directory, by the status of the descriptor or of
+    // the path (its final link followed as the calls follow it); false when that cannot be had.
+    bool isRegularFileOrDirectory() const;
 
   private:
     XATarget(int descriptor, const char *path, XAFinalLink link)
@@ -48,4 +62,5 @@ class XATarget {
     const char *path_;
     int descriptor_;
     XAFinalLink link_;
+    XAReusedBuffers *buffers_ = nullptr;
 };

@@ -7,6 +7,12 @@
 
 #include "platform/XAPlatformXattr.h"
 #include "platform/XATarget.h"
+#include "runtime/XAReusedBuffers.h"
+
+// The first room of a reused buffer: a file's names, or one value, as they usually are. The
+// system clears as much as a read offers, so a buffer grows only when a read needs it to.
+constexpr size_t XAFirstNamesRoom = 1024;
+constexpr size_t XAFirstValueRoom = 256;
 
 // The outcome of an attribute call that gave size: empty for 0, the saved errno for a failure
 // (a missing attribute told apart), done otherwise.
@@ -95,13 +101,73 @@ template <typename Once> static XAOutcome XAReadRetryingGrowth(Once once, const 
     }
 }
 
+// Reads with call(buffer, size) into buffer, offering all its room but slack bytes, which are
+// cleared after what the read gave; when the read finds the room too small, call(NULL, 0) asks
+// for the size, the buffer grows to it and the read is tried again, XAReadAttempts times in all.
+// Done with *length, or as XAReadNameList says; Refused with phrase when it kept growing.
+template <typename Call>
+static XAOutcome XAReadReusing(XAGrowableArray<char> &buffer, size_t firstRoom, size_t slack,
+                               Call call, ssize_t *length, const char *phrase) {
+    if (!buffer.reserve(firstRoom)) {
+        return XAOutcome::OutOfMemory();
+    }
+    for (int attempt = 1;; ++attempt) {
+        ssize_t got = call(buffer.data(), buffer.capacity() - slack);
+        if (got > 0) {
+            std::memset(buffer.data() + got, 0, slack);
+            *length = got;
+            return XAOutcome::Done();
+        }
+        if (got == 0 || errno != ERANGE) {
+            return XAOutcomeOfSize(got);
+        }
+        if (attempt == XAReadAttempts) {
+            return XAOutcome::Refused(phrase);
+        }
+        ssize_t size = call(nullptr, 0);
+        if (size <= 0) {
+            return XAOutcomeOfSize(size);
+        }
+        if (!buffer.reserve(static_cast<size_t>(size) + slack)) {
+            return XAOutcome::OutOfMemory();
+        }
+    }
+}
+
+static XAOutcome XAReadNameListReusing(const XATarget &target, XANameList *list) {
+    XAGrowableArray<char> &buffer = target.buffers()->names;
+    XAOutcome outcome = XAReadReusing(
+        buffer, XAFirstNamesRoom, 1,
+        [&](char *names, size_t size) { return target.listNames(names, size); }, &list->length,
+        "name list kept growing while it was read");
+    list->borrowed = outcome.done() ? buffer.data() : nullptr;
+    return outcome;
+}
+
+static XAOutcome XAReadValueReusing(const XATarget &target, const char *name, size_t slack,
+                                    XAValue *value) {
+    XAGrowableArray<char> &buffer = target.buffers()->value;
+    XAOutcome outcome = XAReadReusing(
+        buffer, XAFirstValueRoom, slack,
+        [&](char *bytes, size_t size) { return target.getValue(name, bytes, size); },
+        &value->length, "value kept growing while it was read");
+    value->borrowed = outcome.done() ? reinterpret_cast<const uint8_t *>(buffer.data()) : nullptr;
+    return outcome;
+}
+
 XAOutcome XAReadNameList(const XATarget &target, XANameList *list) {
+    if (target.buffers() != nullptr) {
+        return XAReadNameListReusing(target, list);
+    }
     return XAReadRetryingGrowth([&](bool *grew) { return XAReadNameListOnce(target, list, grew); },
                                 "name list kept growing while it was read");
 }
 
 XAOutcome XAReadValue(const XATarget &target, const char *name, size_t slack, size_t offeredSlack,
                       XAValue *value) {
+    if (target.buffers() != nullptr) {
+        return XAReadValueReusing(target, name, slack, value);
+    }
     return XAReadRetryingGrowth(
         [&](bool *grew) { return XAReadValueOnce(target, name, slack, offeredSlack, value, grew); },
         "value kept growing while it was read");

@@ -18,16 +18,20 @@ constexpr int XAReadAttempts = 8;
 // buffer holds one zero byte more than length, so even a last name that lacks its NUL ends
 // inside it. Done, or (nothing to walk): Empty when the file has no attributes, Failed with the
 // call's errno, Refused when it kept growing, or OutOfMemory when the buffer could not be had.
+// For a target with reused buffers the names stay in its buffers (bytes is then empty) until
+// the next read of a name list into them.
 struct XANameList {
     XAMallocHolder bytes;
     ssize_t length = 0;
+    const char *borrowed = nullptr; // the names in a target's reused buffers
+    const char *names() const { return borrowed != nullptr ? borrowed : bytes.get(); }
 };
 XAOutcome XAReadNameList(const XATarget &target, XANameList *list);
 
 // Calls visit(name) for each name of the list, in list order, within its length; stops early
 // when visit returns false.
 template <typename Visit> void XAForEachName(const XANameList &list, Visit visit) {
-    const char *names = list.bytes.get();
+    const char *names = list.names();
     ssize_t position = 0;
     while (position < list.length) {
         const char *name = names + position;
@@ -42,11 +46,18 @@ template <typename Visit> void XAForEachName(const XANameList &list, Visit visit
 // allocator, which a caller may set first), and a read offering the queried size plus
 // offeredSlack bytes; the buffer is zero past what the read gave. Done, or (value then holds
 // nothing) Absent when there is no attribute of that name, Empty when a call gives 0, and otherwise
-// as for XAReadNameList. ERANGE on the size query (the name is too long) is Failed.
+// as for XAReadNameList. ERANGE on the size query (the name is too long) is Failed. A target
+// with reused buffers reads into them first, offering all their room, and asks for the size only
+// when that read finds them too small; the value then stays there (bytes is empty) until the
+// next read of a value into them.
 struct XAValue {
     XAMallocHolder bytes;
     ssize_t length = 0;
     CFAllocatorRef allocator = kCFAllocatorMalloc;
+    const uint8_t *borrowed = nullptr; // the value in a target's reused buffers
+    const uint8_t *data() const {
+        return borrowed != nullptr ? borrowed : bytes.get<const uint8_t>();
+    }
 };
 XAOutcome XAReadValue(const XATarget &target, const char *name, size_t slack, size_t offeredSlack,
                       XAValue *value);
