@@ -10,11 +10,23 @@ bool IsOctal(char c) {
     return c >= '0' && c <= '7';
 }
 
-// Whether a byte of a field is written as an escape.
-bool NeedsEscape(uint8_t byte, XADumpField field) {
-    return byte < 0x20 || byte == 0x7F || byte == '\\' ||
-           (field == XADumpField::Name && byte == '=');
+// The bytes of a field written as escapes: bit 1 for paths and names, bit 2 for names only.
+struct EscapeTable {
+    uint8_t bits[256];
+};
+
+constexpr EscapeTable MakeEscapeTable() {
+    EscapeTable table{};
+    for (int byte = 0; byte < 0x20; ++byte) {
+        table.bits[byte] = 3;
+    }
+    table.bits[0x7F] = 3;
+    table.bits[static_cast<uint8_t>('\\')] = 3;
+    table.bits[static_cast<uint8_t>('=')] = 2;
+    return table;
 }
+
+constexpr EscapeTable kEscapes = MakeEscapeTable();
 
 void PutOctalEscape(XATextBuffer &out, uint8_t byte) {
     const char escape[4] = {'\\', static_cast<char>('0' + (byte >> 6)),
@@ -34,42 +46,69 @@ bool WordNeedsLook(uint64_t word) {
     return ((below | isDel | word) & kHigh) != 0;
 }
 
+// How many bytes of text (length of them) come before the first "\\", or the first '"' too
+// when quoted: the run that is copied as it is.
+size_t PlainRun(const char *text, size_t length, bool quoted) {
+    const void *backslash = std::memchr(text, '\\', length);
+    size_t run = backslash != nullptr
+                     ? static_cast<size_t>(static_cast<const char *>(backslash) - text)
+                     : length;
+    if (quoted) {
+        const void *quote = std::memchr(text, '"', run);
+        if (quote != nullptr) {
+            run = static_cast<size_t>(static_cast<const char *>(quote) - text);
+        }
+    }
+    return run;
+}
+
+// Decodes the escape at text[at] (a "\\" with at least one byte after it, before end) into
+// *byte; returns its length, or 0 when the octal value passes 0377. A "\\" before anything but
+// "\\", '"' or an octal digit stands for itself.
+size_t DecodeEscape(const char *text, size_t at, size_t end, char *byte) {
+    char next = text[at + 1];
+    if (next == '\\' || next == '"') {
+        *byte = next;
+        return 2;
+    }
+    if (!IsOctal(next)) {
+        *byte = '\\';
+        return 1;
+    }
+    unsigned value = 0;
+    size_t digits = 0;
+    for (; digits < 3 && at + 1 + digits < end && IsOctal(text[at + 1 + digits]); ++digits) {
+        value = value * 8 + static_cast<unsigned>(text[at + 1 + digits] - '0');
+    }
+    *byte = static_cast<char>(value);
+    return value > 0xFF ? 0 : 1 + digits;
+}
+
 // Decodes the escapes of a value's text from text[from, end) onwards, writing at out; stops at
 // an unescaped '"' when quoted. Returns the reason it cannot, or NULL; *stop is where it stopped.
 const char *DecodeEscapes(const char *text, size_t from, size_t end, bool quoted, char *out,
                           size_t *written, size_t *stop) {
     size_t put = 0;
     size_t at = from;
-    while (at < end) {
-        char c = text[at];
-        if (quoted && c == '"') {
+    for (;;) {
+        size_t run = PlainRun(text + at, end - at, quoted);
+        std::memmove(out + put, text + at, run);
+        put += run;
+        at += run;
+        if (at == end || text[at] == '"') {
             break;
         }
-        if (c != '\\' || at + 1 == end) {
-            out[put++] = c;
+        if (at + 1 == end) {
+            out[put++] = '\\';
             ++at;
-            continue;
+            break;
         }
-        char next = text[at + 1];
-        if (next == '\\' || next == '"') {
-            out[put++] = next;
-            at += 2;
-        } else if (IsOctal(next)) {
-            unsigned value = 0;
-            size_t digits = 0;
-            for (; digits < 3 && at + 1 + digits < end && IsOctal(text[at + 1 + digits]);
-                 ++digits) {
-                value = value * 8 + static_cast<unsigned>(text[at + 1 + digits] - '0');
-            }
-            if (value > 0xFF) {
-                return "octal escape is larger than \\377";
-            }
-            out[put++] = static_cast<char>(value);
-            at += 1 + digits;
-        } else {
-            out[put++] = c;
-            ++at;
+        size_t length = DecodeEscape(text, at, end, out + put);
+        if (length == 0) {
+            return "octal escape is larger than \\377";
         }
+        ++put;
+        at += length;
     }
     *written = put;
     *stop = at;
@@ -94,12 +133,17 @@ const char *DecodeQuoted(char *text, size_t length, size_t *decoded) {
 } // namespace
 
 void XADumpPutEscaped(XATextBuffer &out, const char *bytes, size_t length, XADumpField field) {
+    const uint8_t mask = field == XADumpField::Name ? 2 : 1;
     size_t run = 0;
-    for (size_t at = 0; at < length; ++at) {
+    size_t at = 0;
+    // A name that began with "#" would read back as a comment line.
+    if (length > 0 && bytes[0] == '#' && field == XADumpField::Name) {
+        PutOctalEscape(out, '#');
+        run = at = 1;
+    }
+    for (; at < length; ++at) {
         auto byte = static_cast<uint8_t>(bytes[at]);
-        // A name that began with "#" would read back as a comment line.
-        bool leadingHash = at == 0 && byte == '#' && field == XADumpField::Name;
-        if (leadingHash || NeedsEscape(byte, field)) {
+        if ((kEscapes.bits[byte] & mask) != 0) {
             out.put(bytes + run, at - run);
             PutOctalEscape(out, byte);
             run = at + 1;

@@ -103,12 +103,15 @@ XAOutcome XALineReader::makeRoom() {
             return XAOutcome::OutOfMemory();
         }
     }
+    if (end_ < capacity_ - 1) {
+        return XAOutcome::Done();
+    }
+    // The unread bytes move to the front only when the end is reached, so a line is moved at
+    // most once for each time the buffer fills.
     if (start_ > 0) {
         std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
         end_ -= start_;
         start_ = 0;
-    }
-    if (end_ < capacity_ - 1) {
         return XAOutcome::Done();
     }
     // Full, and no newline in it.

@@ -8,8 +8,8 @@
 
 namespace {
 
-const char kHexDigits[] = "0123456789abcdef";
-const char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // What a character is worth as a digit of each encoding: its value, or -1 when it is none.
 struct DigitValues {
