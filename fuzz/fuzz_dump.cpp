@@ -46,8 +46,15 @@ class Written {
 // a time (the multiply and shift of splitmix64).
 class Transcript {
   public:
-    XA_CHECKS_NOT_TRACED void clear() { hash_ = 0; }
+    // Starts again; a transcript that is not kept takes nothing (and costs nothing).
+    XA_CHECKS_NOT_TRACED void clear(bool keep) {
+        hash_ = 0;
+        keep_ = keep;
+    }
     __attribute__((no_sanitize("coverage", "address"))) void add(const void *bytes, size_t length) {
+        if (!keep_) {
+            return;
+        }
         const auto *at = static_cast<const uint8_t *>(bytes);
         for (; length >= 8; at += 8, length -= 8) {
             uint64_t word;
@@ -75,6 +82,7 @@ class Transcript {
     }
 
     uint64_t hash_ = 0;
+    bool keep_ = false;
 };
 
 // Checks one event against the reader's promises and adds it to the transcripts: every event
@@ -166,34 +174,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) {
         return 0;
     }
-    // The first byte chooses the line limit and the reader's first buffer, then one of two
-    // checks: a second reading with the bytes in pieces, or the writer in one of its encodings
-    // and a reading of what it wrote. One check a run keeps the runs many.
+    // The first byte chooses the line limit, the reader's first buffer, and what else is
+    // checked besides the events of one reading: nothing (half the runs, so that they are many),
+    // a second reading with the bytes in pieces, or the writer in one of its encodings and a
+    // reading of what it wrote.
     static const size_t kLimits[] = {12, 40, 300, 1 << 20};
     static const size_t kFirstCapacities[] = {16, 256};
-    static const size_t kPieces[] = {1, 2, 3, 5, 7, 16, 61, 509};
+    static const size_t kPieces[] = {1, 2, 3, 7, 16, 61, 509, 4093};
     static const XAValueEncoding kEncodings[] = {XAValueEncoding::Text, XAValueEncoding::Hex,
                                                  XAValueEncoding::Base64};
     const uint8_t choice = data[0];
     XALineReader::Limits limits{kLimits[choice & 3], kFirstCapacities[(choice >> 2) & 1]};
-    const bool inPieces = (choice >> 6) == 3;
+    const unsigned variant = (choice >> 3) & 7;
+    const unsigned check = choice >> 6;
     ++data;
     --size;
-    for (Transcript *transcript : {&gEvents[0], &gEvents[1], &gAttributes[0], &gAttributes[1],
-                                   &gAttributes[2], &gRewrittenEvents}) {
-        transcript->clear();
+    // Only the transcripts that a check compares are kept.
+    for (Transcript *transcript : {&gEvents[0], &gEvents[1]}) {
+        transcript->clear(check == 1);
     }
+    for (Transcript *transcript : {&gAttributes[0], &gAttributes[1], &gAttributes[2]}) {
+        transcript->clear(check == 2);
+    }
+    gRewrittenEvents.clear(false);
     gWritten.clear();
 
-    if (inPieces) {
+    if (check != 2) {
         XADumpReader whole(data, size, 0, limits);
         Check(ReadAll(whole, gEvents[0], gAttributes[0], nullptr) >= 0);
-        XADumpReader pieces(data, size, kPieces[(choice >> 3) & 7], limits);
+    }
+    if (check == 1) {
+        XADumpReader pieces(data, size, kPieces[variant], limits);
         Check(ReadAll(pieces, gEvents[1], gAttributes[1], nullptr) >= 0);
         Check(gEvents[0] == gEvents[1]);
-    } else {
+    }
+    if (check == 2) {
         {
-            XADumpWriter writer({WriteToBuffer, &gWritten}, kEncodings[choice >> 6]);
+            XADumpWriter writer({WriteToBuffer, &gWritten}, kEncodings[variant % 3]);
             XADumpReader whole(data, size, 0, limits);
             Check(ReadAll(whole, gEvents[0], gAttributes[0], &writer) >= 0);
         }

@@ -94,10 +94,10 @@ Attributes OddTree() {
 // Makes every file of tree under folder, with its attributes when set is true.
 bool MakeTree(const std::string &folder, const Attributes &tree, bool set) {
     for (const auto &[path, attributes] : tree) {
-        std::string file = folder + "/" + path;
+        std::filesystem::path file = std::filesystem::path(folder) / path;
         std::error_code ignored;
-        std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ignored);
-        std::ofstream{file};
+        std::filesystem::create_directories(file.parent_path(), ignored);
+        std::ofstream created(file);
         for (const auto &[name, value] : attributes) {
             if (set && !xatest::SetXattr(file, name, value)) {
                 return false;
@@ -111,7 +111,7 @@ bool MakeTree(const std::string &folder, const Attributes &tree, bool set) {
 Attributes ReadTree(const std::string &folder, const Attributes &tree) {
     Attributes found;
     for (const auto &[path, expected] : tree) {
-        std::string file = folder + "/" + path;
+        std::string file = std::filesystem::path(folder) / path;
         auto &values = found[path];
         for (const std::string &name : xatest::UserXattrNames(file)) {
             values[name] = xatest::GetXattr(file, name).value_or("(gone)");

@@ -103,9 +103,12 @@ TEST(TextBuffer, EncodedValuesMatchTheWholeEncodingAtAnyOffset) {
             }
             std::string base64OfLength(XABase64DigitsLength(length), '?');
             XAWriteBase64Digits(bytes, length, base64OfLength.data());
-            ASSERT_EQ(sink.text(),
-                      before + "0x" + hex.substr(0, 2 * length) + "\n0s" + base64OfLength)
-                << before.size() << " " << length;
+            std::string expected = before;
+            expected += "0x";
+            expected += hex.substr(0, 2 * length);
+            expected += "\n0s";
+            expected += base64OfLength;
+            ASSERT_EQ(sink.text(), expected) << before.size() << " " << length;
         }
     }
     EXPECT_EQ(base64.size(), (value.size() + 2) / 3 * 4);

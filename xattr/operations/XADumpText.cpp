@@ -35,15 +35,34 @@ void PutOctalEscape(XATextBuffer &out, uint8_t byte) {
     out.put(escape, sizeof escape);
 }
 
+constexpr uint64_t kOnes = 0x0101010101010101u;
+constexpr uint64_t kHigh = 0x8080808080808080u;
+
+// The high bit of each byte of word that is below 0x20 (and maybe of some after it); none when
+// no byte is.
+uint64_t BytesBelow0x20(uint64_t word) {
+    return (word - 0x20 * kOnes) & ~word & kHigh;
+}
+
+// Likewise for the bytes equal to byte.
+uint64_t BytesEqualTo(uint64_t word, uint8_t byte) {
+    uint64_t differences = word ^ (byte * kOnes);
+    return (differences - kOnes) & ~differences & kHigh;
+}
+
 // Whether a machine word holds a byte below 0x20, DEL or a byte of 0x80 or above: the bytes that
 // the scan of a text value must look at one by one.
 bool WordNeedsLook(uint64_t word) {
-    constexpr uint64_t kOnes = 0x0101010101010101u;
-    constexpr uint64_t kHigh = 0x8080808080808080u;
-    uint64_t below = (word - 0x20 * kOnes) & ~word;
-    uint64_t del = word ^ (0x7F * kOnes);
-    uint64_t isDel = (del - kOnes) & ~del;
-    return ((below | isDel | word) & kHigh) != 0;
+    return (BytesBelow0x20(word) | BytesEqualTo(word, 0x7F) | (word & kHigh)) != 0;
+}
+
+// Whether a machine word of a path or a name holds a byte that is written as an escape.
+bool WordNeedsEscape(uint64_t word, XADumpField field) {
+    uint64_t found = BytesBelow0x20(word) | BytesEqualTo(word, 0x7F) | BytesEqualTo(word, '\\');
+    if (field == XADumpField::Name) {
+        found |= BytesEqualTo(word, '=');
+    }
+    return found != 0;
 }
 
 // How many bytes of text (length of them) come before the first "\\", or the first '"' too
@@ -141,13 +160,22 @@ void XADumpPutEscaped(XATextBuffer &out, const char *bytes, size_t length, XADum
         PutOctalEscape(out, '#');
         run = at = 1;
     }
-    for (; at < length; ++at) {
+    while (at < length) {
+        if (at + 8 <= length) {
+            uint64_t word;
+            std::memcpy(&word, bytes + at, sizeof word);
+            if (!WordNeedsEscape(word, field)) {
+                at += 8;
+                continue;
+            }
+        }
         auto byte = static_cast<uint8_t>(bytes[at]);
         if ((kEscapes.bits[byte] & mask) != 0) {
             out.put(bytes + run, at - run);
             PutOctalEscape(out, byte);
             run = at + 1;
         }
+        ++at;
     }
     out.put(bytes + run, length - run);
 }
@@ -182,26 +210,33 @@ bool XADumpValueIsText(const uint8_t *bytes, size_t length) {
 void XADumpPutQuoted(XATextBuffer &out, const uint8_t *bytes, size_t length) {
     const auto *text = reinterpret_cast<const char *>(bytes);
     out.put('"');
-    size_t run = 0;
-    for (size_t at = 0; at < length; ++at) {
-        if (text[at] == '"' || text[at] == '\\') {
-            out.put(text + run, at - run);
+    for (size_t at = 0; at < length;) {
+        size_t run = PlainRun(text + at, length - at, true);
+        out.put(text + at, run);
+        at += run;
+        if (at < length) {
             out.put('\\');
-            run = at;
+            out.put(text[at++]);
         }
     }
-    out.put(text + run, length - run);
     out.put('"');
 }
 
 size_t XADumpUnescapeField(char *text, size_t length) {
-    const char *found = static_cast<const char *>(std::memchr(text, '\\', length));
-    if (found == nullptr) {
-        return length;
-    }
-    size_t put = static_cast<size_t>(found - text);
-    for (size_t at = put; at < length;) {
-        if (text[at] == '\\' && at + 3 < length && text[at + 1] >= '0' && text[at + 1] <= '3' &&
+    size_t put = 0;
+    size_t at = 0;
+    for (;;) {
+        const void *found = std::memchr(text + at, '\\', length - at);
+        size_t run = found != nullptr
+                         ? static_cast<size_t>(static_cast<const char *>(found) - text) - at
+                         : length - at;
+        std::memmove(text + put, text + at, run);
+        put += run;
+        at += run;
+        if (at == length) {
+            return put;
+        }
+        if (at + 3 < length && text[at + 1] >= '0' && text[at + 1] <= '3' &&
             IsOctal(text[at + 2]) && IsOctal(text[at + 3])) {
             text[put++] = static_cast<char>((text[at + 1] - '0') << 6 | (text[at + 2] - '0') << 3 |
                                             (text[at + 3] - '0'));
@@ -210,7 +245,6 @@ size_t XADumpUnescapeField(char *text, size_t length) {
             text[put++] = text[at++];
         }
     }
-    return put;
 }
 
 const char *XADumpDecodeValue(char *text, size_t length, size_t *decoded) {

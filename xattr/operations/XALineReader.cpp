@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,64 +22,56 @@ XALineReader::XALineReader(int descriptor, Limits limits)
     : descriptor_(descriptor), limits_(limits) {}
 
 XALineReader::XALineReader(const uint8_t *bytes, size_t length, size_t piece, Limits limits)
-    : source_(bytes), sourceLeft_(length), piece_(piece), limits_(limits) {}
+    : source_(bytes), sourceLeft_(length), piece_(piece > 0 ? piece : SIZE_MAX), limits_(limits) {}
 
 XAOutcome XALineReader::next(XALine *line) {
-    if (stopped_) {
-        return XAOutcome::Absent();
-    }
     for (;;) {
-        char *buffer = buffer_.get();
-        if (skipping_ && start_ < end_) {
-            const void *newline = std::memchr(buffer + start_, '\n', end_ - start_);
-            if (newline != nullptr) {
-                start_ = static_cast<size_t>(static_cast<const char *>(newline) - buffer) + 1;
-                giveTooLong(line);
+        // Only the bytes that arrived since the last look are searched.
+        const size_t unread = end_ - start_;
+        if (scanned_ < unread) {
+            char *buffer = buffer_.get();
+            const void *found = std::memchr(buffer + start_ + scanned_, '\n', unread - scanned_);
+            if (found != nullptr) {
+                const auto newline = static_cast<size_t>(static_cast<const char *>(found) - buffer);
+                if (skipping_) {
+                    start_ = newline + 1;
+                    giveTooLong(line);
+                } else {
+                    giveLine(line, newline);
+                }
                 return XAOutcome::Done();
             }
-            start_ = end_ = 0;
-        } else if (!skipping_ && scanned_ < end_ - start_) {
-            // Only the bytes that arrived since the last look are searched.
-            const char *from = buffer + start_ + scanned_;
-            const void *newline = std::memchr(from, '\n', end_ - start_ - scanned_);
-            if (newline != nullptr) {
-                giveLine(line, static_cast<size_t>(static_cast<const char *>(newline) - buffer));
-                return XAOutcome::Done();
-            }
-            scanned_ = end_ - start_;
+            scanned_ = unread;
         }
         if (atEnd_) {
-            if (skipping_) {
-                giveTooLong(line);
-                return XAOutcome::Done();
-            }
-            if (start_ < end_) {
-                giveLine(line, end_);
-                return XAOutcome::Done();
-            }
-            return XAOutcome::Absent();
+            return finish(line);
         }
-        XAOutcome room = makeRoom();
-        if (!room.done()) {
-            stopped_ = true;
-            return room;
+        XAOutcome outcome = refill();
+        if (!outcome.done()) {
+            return outcome;
         }
-        ssize_t count = fill(buffer_.get() + end_, capacity_ - 1 - end_);
-        if (count < 0) {
-            stopped_ = true;
-            return XAOutcome::Failed(errno);
-        }
-        atEnd_ = count == 0;
-        end_ += static_cast<size_t>(count);
     }
+}
+
+XAOutcome XALineReader::refill() {
+    XAOutcome room = makeRoom();
+    if (!room.done()) {
+        stopped_ = atEnd_ = true;
+        return room;
+    }
+    ssize_t count = fill(buffer_.get() + end_, capacity_ - 1 - end_);
+    if (count <= 0) {
+        atEnd_ = true;
+        stopped_ = count < 0;
+        return count < 0 ? XAOutcome::Failed(errno) : XAOutcome::Done();
+    }
+    end_ += static_cast<size_t>(count);
+    return XAOutcome::Done();
 }
 
 ssize_t XALineReader::fill(char *into, size_t room) {
     if (descriptor_ < 0) {
-        size_t take = std::min(room, sourceLeft_);
-        if (piece_ > 0) {
-            take = std::min(take, piece_);
-        }
+        size_t take = std::min(std::min(room, sourceLeft_), piece_);
         if (take > 0) {
             std::memcpy(into, source_, take);
             source_ += take;
@@ -94,6 +87,19 @@ ssize_t XALineReader::fill(char *into, size_t room) {
     }
 }
 
+XAOutcome XALineReader::finish(XALine *line) {
+    if (stopped_ || (start_ == end_ && !skipping_)) {
+        return XAOutcome::Absent();
+    }
+    if (skipping_) {
+        start_ = end_;
+        giveTooLong(line);
+    } else {
+        giveLine(line, end_);
+    }
+    return XAOutcome::Done();
+}
+
 XAOutcome XALineReader::makeRoom() {
     const size_t maximum = MaximumCapacity(limits_);
     if (!buffer_) {
@@ -102,6 +108,10 @@ XAOutcome XALineReader::makeRoom() {
         if (!buffer_) {
             return XAOutcome::OutOfMemory();
         }
+    }
+    if (skipping_) {
+        // The line being passed over keeps nothing but its head.
+        start_ = end_ = scanned_ = 0;
     }
     if (end_ < capacity_ - 1) {
         return XAOutcome::Done();

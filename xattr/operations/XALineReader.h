@@ -40,15 +40,20 @@ class XALineReader {
     XAOutcome next(XALine *line);
 
   private:
+    // Reads more bytes after the unread ones, making room first; at the end of the stream (or
+    // on a failure, which it returns) atEnd_ is set.
+    XAOutcome refill();
     ssize_t fill(char *into, size_t room);
     XAOutcome makeRoom();
+    // What is left when the stream has ended: the last line without its newline, if any.
+    XAOutcome finish(XALine *line);
     void giveLine(XALine *line, size_t end);
     void giveTooLong(XALine *line);
 
     int descriptor_ = -1;
     const uint8_t *source_ = nullptr;
     size_t sourceLeft_ = 0;
-    size_t piece_ = 0;
+    size_t piece_ = 0; // never 0: SIZE_MAX when the bytes come at once
     Limits limits_;
 
     XAMallocHolder buffer_;
