@@ -40,5 +40,5 @@ class XATextBuffer {
 
     XATextSink sink_;
     size_t used_ = 0;
-    char buffer_[4096];
+    char buffer_[4096] = {};
 };
