@@ -19,6 +19,7 @@
 #include "engine/XAJob.h"
 #include "engine/XARegisterClasses.h"
 #include "engine/XAUsage.h"
+#include "operations/XAOptionTable.h"
 #include "runtime/CFAllocator.h"
 
 namespace {
@@ -157,13 +158,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         argv.push_back(word.c_str());
     }
     argv.push_back(nullptr);
-    XAJobRef job =
-        XAJobCreateWithArguments(kCFAllocatorDefault, static_cast<int>(words.size()), argv.data());
+    XAOutput output(stdout, stderr);
+    const XAJobSetup setup = {XAOptionTableRows(), &output};
+    XAJobRef job = XAJobCreateWithArguments(kCFAllocatorDefault, setup,
+                                            static_cast<int>(words.size()), argv.data());
     if (job != nullptr) {
         XAJobRun(job);
         CFRelease(job);
     } else {
-        XAPrintUsage();
+        XAPrintUsage(output);
     }
     fflush(stdout);
     fflush(stderr);

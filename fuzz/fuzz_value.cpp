@@ -100,11 +100,9 @@ void CheckTerminalRendering(const uint8_t *data, size_t size) {
     if (results == nullptr) {
         abort();
     }
-    XAOutputSetStreams(results, nullptr);
-    XAOutputSetEscaping(true, false);
-    XAPrintValue(data, static_cast<CFIndex>(size));
-    XAOutputSetEscaping(false, false);
-    XAOutputSetStreams(nullptr, nullptr);
+    XAOutput output(results, stderr);
+    output.setEscaping(true, false);
+    XAPrintValue(output, data, static_cast<CFIndex>(size));
     fclose(results);
     for (size_t i = 0; i < shownSize; ++i) {
         auto byte = static_cast<unsigned char>(shown[i]);
@@ -133,8 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         abort();
     }
     if (size > 0) {
-        XAPrintValue(data, static_cast<CFIndex>(size));
-        XAPrintAttributeLine("user.fuzz", data, static_cast<CFIndex>(size),
+        XAOutput output(stdout, stderr);
+        XAPrintValue(output, data, static_cast<CFIndex>(size));
+        XAPrintAttributeLine(output, "user.fuzz", data, static_cast<CFIndex>(size),
                              static_cast<int32_t>(size % 2), 12);
         CheckTerminalRendering(data, size);
     }

@@ -19,7 +19,7 @@ const std::set<std::string> kUnnamedInUsage = {"-ls", "-lsp"};
 
 std::map<std::string, int> TableOperands() {
     std::map<std::string, int> operands;
-    for (const XAOption &option : XAOptionTableRows()) {
+    for (const XAOptionRow &option : XAOptionTableRows()) {
         for (const char *spelling : option.spellings) {
             if (spelling == nullptr) {
                 break;

@@ -30,6 +30,12 @@ class Classes : public testing::Test {
             registered = true;
         }
     }
+    // A new job that prints into output_.
+    XAJobRef NewJob() {
+        return XAJobCreate(kCFAllocatorDefault, xatest::JobSetup(output_.output()));
+    }
+
+    xatest::OutputCapture output_;
 };
 
 std::string Describe(CFTypeRef object) {
@@ -55,7 +61,7 @@ TEST_F(Classes, DescriptionsNameTheirOwnClass) {
         const char *className;
         CFTypeRef object;
     };
-    auto job = CFRef<XAJobRef>::adopt(XAJobCreate(kCFAllocatorDefault));
+    auto job = CFRef<XAJobRef>::adopt(NewJob());
     auto file = CFRef<XAFileRef>::adopt(XAFileCreate(kCFAllocatorDefault));
     auto attribute = CFRef<XAAttributeRef>::adopt(XAAttributeCreate(kCFAllocatorDefault));
     auto get =
@@ -95,7 +101,7 @@ TEST_F(Classes, EqualityIsIdentity) {
 // A job holds one reference to what it is given; the list operation is held by the field and,
 // after the run, by the array as well.
 TEST_F(Classes, JobHoldsOneReferencePerMember) {
-    auto job = CFRef<XAJobRef>::adopt(XAJobCreate(kCFAllocatorDefault));
+    auto job = CFRef<XAJobRef>::adopt(NewJob());
     auto list = CFRef<XAListOperationRef>::adopt(XAListOperationCreate(kCFAllocatorDefault));
     auto get =
         CFRef<XAGetOperationRef>::adopt(XAGetOperationCreateWithKey(kCFAllocatorDefault, "k"));
@@ -113,7 +119,7 @@ TEST_F(Classes, JobHoldsOneReferencePerMember) {
 
 // A later list operation replaces the stored one; storing the same one again is safe.
 TEST_F(Classes, SetListOperationReplaces) {
-    auto job = CFRef<XAJobRef>::adopt(XAJobCreate(kCFAllocatorDefault));
+    auto job = CFRef<XAJobRef>::adopt(NewJob());
     auto first = CFRef<XAListOperationRef>::adopt(XAListOperationCreate(kCFAllocatorDefault));
     auto second = CFRef<XAListOperationRef>::adopt(XAListOperationCreate(kCFAllocatorDefault));
     XAJobSetListOperation(job.get(), first.get());

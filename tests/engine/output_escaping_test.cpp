@@ -26,20 +26,18 @@ const EscapeCase kEscapeCases[] = {
     {"Long", kLong + "\x1b" + kLong, kLong + "\\x1b" + kLong},
 };
 
-class Escaping : public ::testing::TestWithParam<EscapeCase> {
-  protected:
-    void TearDown() override { XAOutputSetEscaping(false, false); }
-};
+class Escaping : public ::testing::TestWithParam<EscapeCase> {};
 
 TEST_P(Escaping, ShownOnTerminalAsIsElsewhere) {
     const EscapeCase &row = GetParam();
     xatest::OutputCapture capture;
-    XAOutputSetEscaping(true, false);
-    EXPECT_EQ(XAOutputShownLength(XAOutputStream::Results, row.text.c_str()), row.shown.size());
-    EXPECT_EQ(XAOutputShownLength(XAOutputStream::Messages, row.text.c_str()), row.text.size());
-    XAOutputPrint(XAOutputStream::Results, "[%s]\n", row.text.c_str());
-    XAOutputText(XAOutputStream::Results, row.text.data(), row.text.size());
-    XAOutputPrint(XAOutputStream::Messages, "[%s]\n", row.text.c_str());
+    XAOutput &output = capture.output();
+    output.setEscaping(true, false);
+    EXPECT_EQ(output.shownLength(XAOutputStream::Results, row.text.c_str()), row.shown.size());
+    EXPECT_EQ(output.shownLength(XAOutputStream::Messages, row.text.c_str()), row.text.size());
+    output.print(XAOutputStream::Results, "[%s]\n", row.text.c_str());
+    output.text(XAOutputStream::Results, row.text.data(), row.text.size());
+    output.print(XAOutputStream::Messages, "[%s]\n", row.text.c_str());
     EXPECT_EQ(capture.results(), "[" + row.shown + "]\n" + row.shown);
     EXPECT_EQ(capture.messages(), "[" + row.text + "]\n");
 }

@@ -87,14 +87,21 @@ TEST_F(Perform, CopyReadAtCreation) {
     EXPECT_EQ(xatest::UserXattrNames(source), std::vector<std::string>{"user.note"});
 }
 
+// The maker says why; the copy option reports it against the source.
 TEST_F(Perform, CopyOfAnEmptyValueMakesNoOperation) {
     std::string source = dir_.file("source");
     ASSERT_TRUE(xatest::SetXattr(source, "user.note", ""));
-    xatest::OutputCapture output;
-    XASetOperationRef operation =
-        XASetOperationCreateWithCopyFromPath(kCFAllocatorDefault, "note", PathString(source).get());
-    EXPECT_EQ(output.messages(), "xattr: " + source + ": user.note: empty value\n");
-    EXPECT_EQ(operation, nullptr);
+    XAMade<XASetOperationRef> made =
+        XASetOperationMakeWithCopyFromPath(kCFAllocatorDefault, "note", PathString(source).get());
+    EXPECT_FALSE(made.object);
+    EXPECT_STREQ(made.outcome.reason(), "empty value");
+    EXPECT_EQ(
+        XASetOperationCreateWithCopyFromPath(kCFAllocatorDefault, "note", PathString(source).get()),
+        nullptr);
+    xatest::ParseOutcome parsed =
+        xatest::ParseInFreshJob(XAJobParseCopyOption, {"-c", "note", source});
+    EXPECT_EQ(parsed.messages, "xattr: " + source + ": user.note: empty value\n");
+    EXPECT_EQ(parsed.operations, 0);
 }
 
 } // namespace

@@ -56,15 +56,13 @@ TEST_P(Contents, Read) {
     xatest::TempDir dir;
     ASSERT_TRUE(dir.ok());
     std::string file = dir.file("value", row.contents);
-    XAOutcome why;
-    auto data =
-        CFRef<CFDataRef>::adopt(XACreateDataWithContentsOfPath(PathString(file).get(), &why));
+    XAMade<CFDataRef> data = XAReadValueFile(PathString(file).get());
     if (row.read) {
-        ASSERT_TRUE(data);
-        EXPECT_EQ(Bytes(data.get()), row.contents);
+        ASSERT_TRUE(data.object);
+        EXPECT_EQ(Bytes(data.object.get()), row.contents);
     } else {
-        EXPECT_FALSE(data);
-        EXPECT_STREQ(why.reason(), row.why);
+        EXPECT_FALSE(data.object);
+        EXPECT_STREQ(data.outcome.reason(), row.why);
     }
 }
 
@@ -74,16 +72,17 @@ INSTANTIATE_TEST_SUITE_P(ValueFile, Contents, testing::ValuesIn(kContentsCases),
 
 TEST(ValueFile, MissingFileSaysWhy) {
     xatest::TempDir dir;
-    XAOutcome why;
-    EXPECT_EQ(XACreateDataWithContentsOfPath(PathString(dir / "missing").get(), &why), nullptr);
-    EXPECT_STREQ(why.reason(), "No such file or directory");
+    XAMade<CFDataRef> data = XAReadValueFile(PathString(dir / "missing").get());
+    EXPECT_FALSE(data.object);
+    EXPECT_STREQ(data.outcome.reason(), "No such file or directory");
+    EXPECT_EQ(XACreateDataWithContentsOfPath(PathString(dir / "missing").get()), nullptr);
 }
 
 TEST(ValueFile, DirectoryIsNotAValue) {
     xatest::TempDir dir;
-    XAOutcome why;
-    EXPECT_EQ(XACreateDataWithContentsOfPath(PathString(dir.path()).get(), &why), nullptr);
-    EXPECT_STREQ(why.reason(), "Is a directory");
+    XAMade<CFDataRef> data = XAReadValueFile(PathString(dir.path()).get());
+    EXPECT_FALSE(data.object);
+    EXPECT_STREQ(data.outcome.reason(), "Is a directory");
 }
 
 TEST(ValueFile, NoPathGivesNoValue) {
@@ -112,9 +111,9 @@ TEST(ValueFile, FifoIsReadFromItsWriter) {
 // A device is never read: /dev/zero would give a 4097th byte at once, /dev/null an empty value.
 TEST(ValueFile, DevicesAreRefused) {
     for (const char *device : {"/dev/null", "/dev/zero"}) {
-        XAOutcome why;
-        EXPECT_EQ(XACreateDataWithContentsOfPath(PathString(device).get(), &why), nullptr);
-        EXPECT_STREQ(why.reason(), "not a regular file or pipe") << device;
+        XAMade<CFDataRef> data = XAReadValueFile(PathString(device).get());
+        EXPECT_FALSE(data.object) << device;
+        EXPECT_STREQ(data.outcome.reason(), "not a regular file or pipe") << device;
     }
 }
 
@@ -158,8 +157,9 @@ class AttributeValue : public testing::Test {
             close(descriptor_);
         }
     }
-    CFDataRef Copy(const char *name, XAOutcome *why = nullptr) {
-        return XAAttributeCopyValueData(kCFAllocatorDefault, descriptor_, name, why);
+    XAMade<CFDataRef> Copy(const char *name) {
+        return XAReadAttributeValue(kCFAllocatorDefault,
+                                    XATarget::OnDescriptor(descriptor_, path_.c_str()), name);
     }
 
     xatest::TempDir dir_;
@@ -168,9 +168,13 @@ class AttributeValue : public testing::Test {
 };
 
 TEST_F(AttributeValue, ExactBytes) {
-    auto data = CFRef<CFDataRef>::adopt(Copy("user.binary"));
-    ASSERT_TRUE(data);
-    EXPECT_EQ(Bytes(data.get()), "\xff\0x"s);
+    XAMade<CFDataRef> data = Copy("user.binary");
+    ASSERT_TRUE(data.object);
+    EXPECT_EQ(Bytes(data.object.get()), "\xff\0x"s);
+    auto copied = CFRef<CFDataRef>::adopt(
+        XAAttributeCopyValueData(kCFAllocatorDefault, descriptor_, "user.binary"));
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(Bytes(copied.get()), "\xff\0x"s);
 }
 
 TEST_F(AttributeValue, NoValueForMissingOrEmpty) {
@@ -184,16 +188,18 @@ TEST_F(AttributeValue, NoValueForMissingOrEmpty) {
         {"binary", "Operation not supported"},
     };
     for (const auto &row : rows) {
-        XAOutcome why;
-        EXPECT_EQ(Copy(row.name, &why), nullptr) << row.name;
-        EXPECT_STREQ(why.reason(), row.why) << row.name;
+        XAMade<CFDataRef> data = Copy(row.name);
+        EXPECT_FALSE(data.object) << row.name;
+        EXPECT_STREQ(data.outcome.reason(), row.why) << row.name;
     }
 }
 
 TEST_F(AttributeValue, BadDescriptorSaysWhy) {
-    XAOutcome why;
-    EXPECT_EQ(XAAttributeCopyValueData(kCFAllocatorDefault, -1, "user.binary", &why), nullptr);
-    EXPECT_STREQ(why.reason(), "Bad file descriptor");
+    XAMade<CFDataRef> data = XAReadAttributeValue(
+        kCFAllocatorDefault, XATarget::OnDescriptor(-1, nullptr), "user.binary");
+    EXPECT_FALSE(data.object);
+    EXPECT_STREQ(data.outcome.reason(), "Bad file descriptor");
+    EXPECT_EQ(XAAttributeCopyValueData(kCFAllocatorDefault, -1, "user.binary"), nullptr);
 }
 
 } // namespace

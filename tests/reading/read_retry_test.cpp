@@ -17,6 +17,7 @@
 #include "engine/XAFile.h"
 #include "operations/XAGetOperation.h"
 #include "operations/XAListOperation.h"
+#include "operations/XAOptionTable.h"
 #include "operations/XASetOperation.h"
 #include "reading/XAAttributeReading.h"
 #include "reading/support/XAFaultXattr.h"
@@ -75,7 +76,7 @@ class ReadFaults : public xatest::OperationTargetTest {
 TEST_F(ReadFaults, ValueThatGrewIsReadAgain) {
     GrowValue(XAReadAttempts - 1);
     XAValue value;
-    ASSERT_TRUE(XAReadValue(descriptor_, "user.k", 0, 0, &value).done());
+    ASSERT_TRUE(XAReadValue(target(), "user.k", 0, 0, &value).done());
     EXPECT_EQ(std::string(value.bytes.get(), static_cast<size_t>(value.length)), value_);
     EXPECT_EQ(value_, "v" + std::string(size_t{2} * (XAReadAttempts - 1), '+'));
     EXPECT_EQ(xatest::ValueCallFaults().sizeQueries, XAReadAttempts);
@@ -84,7 +85,7 @@ TEST_F(ReadFaults, ValueThatGrewIsReadAgain) {
 TEST_F(ReadFaults, ValueThatKeepsGrowingIsGivenUp) {
     GrowValue(XAReadAttempts + 5);
     XAValue value;
-    XAOutcome outcome = XAReadValue(descriptor_, "user.k", 0, 0, &value);
+    XAOutcome outcome = XAReadValue(target(), "user.k", 0, 0, &value);
     EXPECT_EQ(outcome.kind, XAOutcomeKind::Refused);
     EXPECT_STREQ(outcome.reason(), "value kept growing while it was read");
     EXPECT_EQ(value.length, 0);
@@ -94,7 +95,7 @@ TEST_F(ReadFaults, ValueThatKeepsGrowingIsGivenUp) {
 TEST_F(ReadFaults, NameListThatGrewIsReadAgain) {
     GrowNameList(XAReadAttempts - 1);
     XANameList list;
-    ASSERT_TRUE(XAReadNameList(descriptor_, &list).done());
+    ASSERT_TRUE(XAReadNameList(target(), &list).done());
     std::set<std::string> expected = added_;
     expected.insert("user.k");
     EXPECT_EQ(Names(list), expected);
@@ -104,7 +105,7 @@ TEST_F(ReadFaults, NameListThatGrewIsReadAgain) {
 TEST_F(ReadFaults, NameListThatKeepsGrowingIsGivenUp) {
     GrowNameList(XAReadAttempts + 5);
     XANameList list;
-    XAOutcome outcome = XAReadNameList(descriptor_, &list);
+    XAOutcome outcome = XAReadNameList(target(), &list);
     EXPECT_EQ(outcome.kind, XAOutcomeKind::Refused);
     EXPECT_STREQ(outcome.reason(), "name list kept growing while it was read");
     EXPECT_EQ(xatest::ListCallFaults().sizeQueries, XAReadAttempts);
@@ -115,14 +116,14 @@ TEST_F(ReadFaults, NameListThatKeepsGrowingIsGivenUp) {
 TEST_F(ReadFaults, OnlyGrowthIsTriedAgain) {
     XAValue value;
     XAOutcome tooLong =
-        XAReadValue(descriptor_, ("user." + std::string(251, 'n')).c_str(), 0, 0, &value);
+        XAReadValue(target(), ("user." + std::string(251, 'n')).c_str(), 0, 0, &value);
     EXPECT_EQ(tooLong.kind, XAOutcomeKind::Failed);
     EXPECT_EQ(tooLong.error, ERANGE);
     EXPECT_EQ(xatest::ValueCallFaults().sizeQueries, 1);
 
     xatest::ValueCallFaults() = CallFaults();
     xatest::ValueCallFaults().readError = EIO;
-    XAOutcome failed = XAReadValue(descriptor_, "user.k", 0, 0, &value);
+    XAOutcome failed = XAReadValue(target(), "user.k", 0, 0, &value);
     EXPECT_EQ(failed.kind, XAOutcomeKind::Failed);
     EXPECT_EQ(failed.error, EIO);
     EXPECT_EQ(xatest::ValueCallFaults().sizeQueries, 1);
@@ -150,18 +151,18 @@ class Readers : public ReadFaults, public testing::WithParamInterface<Reader> {
         Found found;
         switch (GetParam()) {
         case Reader::Get:
-            Perform(XAGetOperationCreateWithKey(kCFAllocatorDefault, "k"));
+            Perform(XAGetOperationCreateWithKey(kCFAllocatorDefault, "k"), output.output());
             found.values = Lines(output.results());
             break;
         case Reader::List:
-            Perform(XAListOperationCreate(kCFAllocatorDefault));
+            Perform(XAListOperationCreate(kCFAllocatorDefault), output.output());
             found.values = Lines(output.results());
             break;
         case Reader::Snapshot:
             found.values = SnapshotValues();
             break;
         case Reader::Copy:
-            found.values = CopiedValues();
+            found.values = CopiedValues(output.output());
             break;
         }
         found.messages = output.messages();
@@ -173,10 +174,10 @@ class Readers : public ReadFaults, public testing::WithParamInterface<Reader> {
     }
 
   private:
-    void Perform(XAOperationRef created) {
+    void Perform(XAOperationRef created, XAOutput &output) {
         auto operation = CFRef<XAOperationRef>::adopt(created);
         ASSERT_TRUE(operation);
-        XAOperationPerform(operation.get(), descriptor_, path_.get());
+        XAOperationPerform(operation.get(), target(), output);
     }
     // The attribute lines after the header line of the human layout, names unpadded.
     std::map<std::string, std::string> Lines(const std::string &results) {
@@ -207,17 +208,22 @@ class Readers : public ReadFaults, public testing::WithParamInterface<Reader> {
         }
         return values;
     }
-    // Copies user.k from the target to a second file, which then holds what was read.
-    std::map<std::string, std::string> CopiedValues() {
-        auto copy = CFRef<XAOperationRef>::adopt(
-            XASetOperationCreateWithCopyFromPath(kCFAllocatorDefault, "k", path_.get()));
-        if (!copy) {
+    // Copies user.k from the target to a second file through the copy option, which then holds
+    // what was read.
+    std::map<std::string, std::string> CopiedValues(XAOutput &output) {
+        auto job =
+            CFRef<XAJobRef>::adopt(XAJobCreate(kCFAllocatorDefault, xatest::JobSetup(output)));
+        const char *arguments[] = {"-c", "k", file_.c_str()};
+        EXPECT_EQ(XAJobParseCopyOption(job.get(), 3, arguments), 3);
+        CFArrayRef operations = XAJobGetOperations(job.get());
+        if (CFArrayGetCount(operations) == 0) {
             return {};
         }
         std::string other = dir_.file("other");
         int descriptor = open(other.c_str(), O_RDONLY);
         EXPECT_GE(descriptor, 0);
-        XAOperationPerform(copy.get(), descriptor, xatest::PathString(other).get());
+        XAOperationPerform(CFArrayGetValueAtIndex(operations, 0),
+                           XATarget::OnDescriptor(descriptor, other.c_str()), output);
         close(descriptor);
         return {{"user.k", xatest::GetXattr(other, "user.k").value_or("")}};
     }

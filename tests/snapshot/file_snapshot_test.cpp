@@ -169,8 +169,9 @@ TEST_F(Snapshot, OperationsOfTheCommandLeaveItAsRead) {
     ASSERT_TRUE(xatest::SetXattr(file_, "user.a", "old"));
     ASSERT_TRUE(xatest::SetXattr(file_, "user.b", "gone"));
     const char *argv[] = {"xattr", "-s", "a", "new", "-s", "c", "added", "-d", "b", file_.c_str()};
-    auto job = CFRef<XAJobRef>::adopt(
-        XAJobCreateWithArguments(kCFAllocatorDefault, std::size(argv), argv));
+    xatest::OutputCapture output;
+    auto job = CFRef<XAJobRef>::adopt(XAJobCreateWithArguments(
+        kCFAllocatorDefault, xatest::JobSetup(output.output()), std::size(argv), argv));
     ASSERT_TRUE(job);
     XAJobRun(job.get());
     EXPECT_EQ(xatest::GetXattr(file_, "user.a"), "new");

@@ -67,8 +67,8 @@ class SnapshotBudget : public testing::Test {
         }
         JobRun run;
         xatest::OutputCapture output;
-        auto job =
-            CFRef<XAJobRef>::adopt(XAJobCreateWithSnapshotBudget(kCFAllocatorDefault, budget));
+        auto job = CFRef<XAJobRef>::adopt(XAJobCreateWithSnapshotBudget(
+            kCFAllocatorDefault, xatest::JobSetup(output.output()), budget));
         EXPECT_TRUE(job);
         if (!job) {
             return run;

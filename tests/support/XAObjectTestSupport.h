@@ -14,6 +14,8 @@
 #include "engine/XAJob.h"
 #include "engine/XAOperation.h"
 #include "engine/XARegisterClasses.h"
+#include "operations/XAOptionTable.h"
+#include "platform/XATarget.h"
 #include "runtime/CFAllocator.h"
 #include "runtime/CFData.h"
 #include "runtime/CFRef.h"
@@ -27,6 +29,11 @@ inline void RegisterClassesOnce() {
     if (XAFileTypeID == kCFRuntimeNotATypeID) {
         XARegisterClasses();
     }
+}
+
+// What the entry point hands a job: the program's option rows, and output.
+inline XAJobSetup JobSetup(XAOutput &output) {
+    return {XAOptionTableRows(), &output};
 }
 
 inline CFRef<CFStringRef> PathString(const std::string &path) {
@@ -52,7 +59,8 @@ struct ParseOutcome {
 template <typename Parser>
 ParseOutcome ParseInFreshJob(Parser parser, const std::vector<std::string> &words) {
     ParseOutcome outcome;
-    auto job = CFRef<XAJobRef>::adopt(XAJobCreate(kCFAllocatorDefault));
+    OutputCapture output;
+    auto job = CFRef<XAJobRef>::adopt(XAJobCreate(kCFAllocatorDefault, JobSetup(output.output())));
     if (!job) {
         ADD_FAILURE() << "no job";
         return outcome;
@@ -62,7 +70,6 @@ ParseOutcome ParseInFreshJob(Parser parser, const std::vector<std::string> &word
     for (const auto &word : words) {
         arguments.push_back(word.c_str());
     }
-    OutputCapture output;
     outcome.result =
         static_cast<int>(parser(job.get(), static_cast<int>(arguments.size()), arguments.data()));
     outcome.messages = output.messages();
@@ -98,9 +105,11 @@ class OperationTargetTest : public testing::Test {
             return "";
         }
         OutputCapture output;
-        EXPECT_FALSE(XAOperationPerform(operation.get(), descriptor_, path_.get()));
+        EXPECT_FALSE(XAOperationPerform(operation.get(), target(), output.output()));
         return output.messages();
     }
+    // The target file as the run hands it to an operation.
+    XATarget target() const { return XATarget::OnDescriptor(descriptor_, file_.c_str()); }
 
     TempDir dir_;
     std::string file_;

@@ -1,5 +1,5 @@
-// The results and messages that in-process calls write, caught in memory while the holder
-// lives; the program's own streams come back when it goes.
+// An output object whose results and messages are caught in memory while the holder lives, for
+// the in-process calls that print.
 #pragma once
 
 #include <cstdio>
@@ -14,11 +14,8 @@ class OutputCapture {
   public:
     OutputCapture()
         : results_(open_memstream(&resultBytes_, &resultSize_)),
-          messages_(open_memstream(&messageBytes_, &messageSize_)) {
-        XAOutputSetStreams(results_, messages_);
-    }
+          messages_(open_memstream(&messageBytes_, &messageSize_)), output_(results_, messages_) {}
     ~OutputCapture() {
-        XAOutputSetStreams(nullptr, nullptr);
         std::fclose(results_);
         std::fclose(messages_);
         std::free(resultBytes_);
@@ -27,6 +24,8 @@ class OutputCapture {
     OutputCapture(const OutputCapture &) = delete;
     OutputCapture &operator=(const OutputCapture &) = delete;
 
+    // The output to hand to what prints.
+    XAOutput &output() { return output_; }
     // What was written to standard output so far.
     std::string results() {
         std::fflush(results_);
@@ -45,6 +44,7 @@ class OutputCapture {
     size_t messageSize_ = 0;
     FILE *results_;
     FILE *messages_;
+    XAOutput output_;
 };
 
 } // namespace xatest

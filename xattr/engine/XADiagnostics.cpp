@@ -1,19 +1,10 @@
 #include "engine/XADiagnostics.h"
 
-#include <cstdlib>
-
-#include "runtime/XAString.h"
-
-void XAReportFailureForBytes(const char *path, const char *key, const char *why) {
+void XAReportFailure(XAOutput &output, const char *path, const char *key, const char *why) {
+    const char *file = path != nullptr ? path : "(unnamed file)";
     if (key != nullptr) {
-        XAPrintError("xattr: %s: %s: %s\n", path, key, why);
+        XAPrintError(output, "xattr: %s: %s: %s\n", file, key, why);
     } else {
-        XAPrintError("xattr: %s: %s\n", path, why);
+        XAPrintError(output, "xattr: %s: %s\n", file, why);
     }
-}
-
-void XAReportFailure(CFStringRef path, const char *key, const char *why) {
-    char *bytes = XACopyUTF8String(path);
-    XAReportFailureForBytes(bytes != nullptr ? bytes : "(unnamed file)", key, why);
-    std::free(bytes);
 }

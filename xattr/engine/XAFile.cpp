@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "engine/XADiagnostics.h"
 #include "engine/XAOperation.h"
-#include "reading/XAOpenForReading.h"
+#include "platform/XAOpenForReading.h"
+#include "platform/XATarget.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"
@@ -61,6 +61,17 @@ XAFileRef XAFileCreateWithPath(CFAllocatorRef allocator, CFStringRef path,
     return file;
 }
 
+void XAFileRefreshAttributes(XAFileRef file) {
+    XAFileRefreshAttributes(file, CFGetAllocator(file));
+}
+
+void XAFileRefreshAttributes(XAFileRef file, CFAllocatorRef recordAllocator) {
+    XAMallocHolder path(XACopyUTF8String(XAFileGetFields(file)->path));
+    if (path) {
+        XAFileSnapshotRead(path.get(), XAFileGetFields(file)->attributes, recordAllocator);
+    }
+}
+
 CFStringRef XAFileGetPath(XAFileRef file) {
     return XAFileGetFields(file)->path;
 }
@@ -69,22 +80,22 @@ CFMutableArrayRef XAFileGetAttributes(XAFileRef file) {
     return XAFileGetFields(file)->attributes;
 }
 
-void XAFilePerformOperations(XAFileRef file, CFArrayRef operations) {
-    CFStringRef path = XAFileGetFields(file)->path;
-    XAMallocHolder bytes(XACopyUTF8String(path));
+void XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output) {
+    XAMallocHolder bytes(XACopyUTF8String(XAFileGetFields(file)->path));
     if (!bytes) {
         // Every path string has a UTF-8 form, so only memory can be short here.
-        XAReportFailure(path, nullptr, "out of memory");
+        XAReportFailure(output, nullptr, nullptr, "out of memory");
         return;
     }
     int descriptor = XAOpenForReading(bytes.get());
     if (descriptor < 0) {
-        XAReportFailureForBytes(bytes.get(), nullptr, std::strerror(errno));
+        XAReportFailure(output, bytes.get(), nullptr, std::strerror(errno));
         return;
     }
+    const XATarget target = XATarget::OnDescriptor(descriptor, bytes.get());
     CFIndex count = CFArrayGetCount(operations);
     for (CFIndex index = 0; index < count; ++index) {
-        XAOperationPerform(CFArrayGetValueAtIndex(operations, index), descriptor, path);
+        XAOperationPerform(CFArrayGetValueAtIndex(operations, index), target, output);
     }
     close(descriptor);
 }

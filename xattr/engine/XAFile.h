@@ -1,6 +1,7 @@
 // One file named on the command line: its resolved path and the snapshot of its attributes.
 #pragma once
 
+#include "engine/XAOutput.h"
 #include "runtime/CFArray.h"
 #include "runtime/CFString.h"
 #include "runtime/XAClassSupport.h"
@@ -16,8 +17,15 @@ XAFileRef XAFileCreate(CFAllocatorRef allocator);
 XAFileRef XAFileCreateWithPath(CFAllocatorRef allocator, CFStringRef path);
 XAFileRef XAFileCreateWithPath(CFAllocatorRef allocator, CFStringRef path,
                                CFAllocatorRef recordAllocator);
+// Rebuilds the entry's attributes from the file at its path, the records made in the entry's
+// own allocator; silent on every failure.
+void XAFileRefreshAttributes(XAFileRef file);
+// The same with the records (their objects and buffers) made in recordAllocator, so that a
+// budgeted allocator bounds them: an allocation it refuses ends the snapshot there.
+void XAFileRefreshAttributes(XAFileRef file, CFAllocatorRef recordAllocator);
 // Lent, without a new reference.
 CFStringRef XAFileGetPath(XAFileRef file);
 CFMutableArrayRef XAFileGetAttributes(XAFileRef file);
-// Opens the file once, read-only, and performs each operation on it in order.
-void XAFilePerformOperations(XAFileRef file, CFArrayRef operations);
+// Opens the file once, read-only, and performs each operation on it in order, printing to
+// output; a file that cannot be opened is reported there.
+void XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output);

@@ -1,11 +1,8 @@
 #include "engine/XAJob.h"
 
-#include <cstdio>
-
 #include "engine/XADiagnostics.h"
 #include "engine/XAFile.h"
 #include "engine/XAPath.h"
-#include "operations/XAOptionTable.h"
 #include "runtime/CFRef.h"
 #include "runtime/XABudgetAllocator.h"
 
@@ -15,6 +12,11 @@ struct XAJobObject {
     CFMutableArrayRef files;
     XAOperationRef listOperation;
     CFAllocatorRef snapshotAllocator; // the budgeted allocator of the file entries' records
+    const XAOptionRow *rows;          // the setup's rows, rowCount of them
+    size_t rowCount;
+    XAOutput *output;
+    XAPlan plan;
+    Boolean standAlone; // the line has stand-alone options and neither operations nor files
 };
 
 static XAJobObject *XAJobGetFields(XAJobRef job) {
@@ -31,17 +33,22 @@ static void XAJobFinalize(CFTypeRef cf) {
 
 XA_DEFINE_CLASS(XAJob);
 
-XAJobRef XAJobCreate(CFAllocatorRef allocator) {
-    return XAJobCreateWithSnapshotBudget(allocator, kXAJobSnapshotBudget);
+XAJobRef XAJobCreate(CFAllocatorRef allocator, const XAJobSetup &setup) {
+    return XAJobCreateWithSnapshotBudget(allocator, setup, kXAJobSnapshotBudget);
 }
 
-XAJobRef XAJobCreateWithSnapshotBudget(CFAllocatorRef allocator, CFIndex budget) {
+XAJobRef XAJobCreateWithSnapshotBudget(CFAllocatorRef allocator, const XAJobSetup &setup,
+                                       CFIndex budget) {
     auto job = CFRef<XAJobRef>::adopt(static_cast<XAJobRef>(CFRuntimeCreateInstance(
         allocator, XAJobTypeID, sizeof(XAJobObject) - sizeof(CFRuntimeBase), nullptr)));
     if (!job) {
         return nullptr;
     }
     XAJobObject *fields = XAJobGetFields(job.get());
+    fields->rows = setup.rows.data();
+    fields->rowCount = setup.rows.size();
+    fields->output = setup.output;
+    fields->plan = XAPlan{};
     fields->operations = CFArrayCreateMutable(allocator, 0, &kCFTypeArrayCallBacks);
     fields->files = CFArrayCreateMutable(allocator, 0, &kCFTypeArrayCallBacks);
     fields->snapshotAllocator = XABudgetAllocatorCreate(allocator, budget);
@@ -52,61 +59,91 @@ XAJobRef XAJobCreateWithSnapshotBudget(CFAllocatorRef allocator, CFIndex budget)
     return job.leak();
 }
 
-XAJobRef XAJobCreateWithArguments(CFAllocatorRef allocator, int argc, const char *const argv[],
-                                  Boolean *outOfMemory) {
-    auto job = CFRef<XAJobRef>::adopt(XAJobCreate(allocator));
-    if (!job) {
-        XAPrintError("xattr: out of memory\n");
-        if (outOfMemory != nullptr) {
-            *outOfMemory = true;
-        }
-        return nullptr;
+XAMade<XAJobRef> XAJobMakeWithArguments(CFAllocatorRef allocator, const XAJobSetup &setup, int argc,
+                                        const char *const argv[]) {
+    auto made = XAMade<XAJobRef>::Adopting(XAJobCreate(allocator, setup));
+    if (!made.done()) {
+        XAPrintError(*setup.output, "xattr: out of memory\n");
+        return made;
     }
-    if (!XAJobParseArguments(job.get(), argc, argv)) {
-        return nullptr;
+    if (!XAJobParseArguments(made.object.get(), argc, argv)) {
+        return XAMade<XAJobRef>::Not(XAOutcome::Refused("unusable command line"));
     }
-    return job.leak();
+    return made;
+}
+
+XAJobRef XAJobCreateWithArguments(CFAllocatorRef allocator, const XAJobSetup &setup, int argc,
+                                  const char *const argv[]) {
+    return XAJobMakeWithArguments(allocator, setup, argc, argv).object.leak();
+}
+
+static std::span<const XAOptionRow> XAJobGetRows(XAJobRef job) {
+    return {XAJobGetFields(job)->rows, XAJobGetFields(job)->rowCount};
+}
+
+// How many options of each kind, and file groups, the argument loop took.
+struct XAJobTaken {
+    int operations = 0;
+    int standAlone = 0;
+    int fileGroups = 0;
+};
+
+// Counts an option of row's kind that the loop took; settings do not count.
+static void XAJobCountOption(XAJobTaken *taken, const XAOptionRow &row) {
+    if (row.kind == XAOptionKind::Operation) {
+        taken->operations += 1;
+    } else if (row.kind == XAOptionKind::StandAlone) {
+        taken->standAlone += 1;
+    }
 }
 
 Boolean XAJobParseArguments(XAJobRef job, int argc, const char *const argv[]) {
-    int optionCount = 0;
-    int fileGroupCount = 0;
+    XAJobObject *fields = XAJobGetFields(job);
+    const std::span<const XAOptionRow> rows = XAJobGetRows(job);
+    XAPlanRead(rows, argc, argv, &fields->plan);
+    XAJobTaken taken;
     int position = 1;
     while (position < argc) {
         int count = argc - position;
         const char *const *arguments = argv + position;
-        // The table offers the position to the options in the fixed parser order.
-        int result = XAOptionTableParse(job, count, arguments);
+        // The rows stand in the fixed parser order; an argument spells at most one of them.
+        const XAOptionRow *row = XAOptionRowsFind(rows, arguments[0]);
+        if (row == nullptr) {
+            taken.fileGroups += 1;
+            position += XAJobParseFiles(job, count, arguments);
+            continue;
+        }
+        int result = XAOptionRowParse(*row, job, count, arguments);
         if (result < 0) {
             break;
         }
-        if (result > 0) {
-            optionCount += 1;
-            position += result;
-            continue;
-        }
-        fileGroupCount += 1;
-        position += XAJobParseFiles(job, count, arguments);
+        XAJobCountOption(&taken, *row);
+        position += result;
     }
-    return optionCount > 0 && fileGroupCount > 0;
+    // A stand-alone option goes with neither operations nor files.
+    const bool withFiles = taken.operations > 0 && taken.fileGroups > 0 && taken.standAlone == 0;
+    fields->standAlone = taken.standAlone > 0 && taken.operations == 0 && taken.fileGroups == 0;
+    const bool usable = withFiles || fields->standAlone;
+    return usable && fields->plan.usable;
 }
 
 int XAJobParseFiles(XAJobRef job, int count, const char *const arguments[]) {
+    XAOutput &output = XAJobGetOutput(job);
     for (int index = 0; index < count; ++index) {
-        XAOutcome why;
-        auto path = CFRef<CFStringRef>::adopt(XACreateResolvedPath(arguments[index], &why));
-        if (!path && why.outOfMemory()) {
-            XAReportFailureForBytes(arguments[index], nullptr, "out of memory");
+        XAResolvedPath resolved = XAResolvePath(arguments[index]);
+        XAPrintResolvedPathEcho(output, resolved);
+        if (resolved.outcome.outOfMemory()) {
+            XAReportFailure(output, arguments[index], nullptr, "out of memory");
             continue;
         }
-        if (!path) {
-            XAPrintError("invalid file: %s\n", arguments[index]);
+        if (!resolved.outcome.done()) {
+            XAPrintError(output, "invalid file: %s\n", arguments[index]);
             continue;
         }
         auto file = CFRef<XAFileRef>::adopt(XAFileCreateWithPath(
-            CFGetAllocator(job), path.get(), XAJobGetFields(job)->snapshotAllocator));
+            CFGetAllocator(job), resolved.path.get(), XAJobGetFields(job)->snapshotAllocator));
         if (!file || !CFArrayAppendValue(XAJobGetFields(job)->files, file.get())) {
-            XAReportFailureForBytes(arguments[index], nullptr, "out of memory");
+            XAReportFailure(output, arguments[index], nullptr, "out of memory");
         }
     }
     return count;
@@ -129,16 +166,35 @@ CFArrayRef XAJobGetFiles(XAJobRef job) {
 XAOperationRef XAJobGetListOperation(XAJobRef job) {
     return XAJobGetFields(job)->listOperation;
 }
+XAOutput &XAJobGetOutput(XAJobRef job) {
+    return *XAJobGetFields(job)->output;
+}
+const XAPlan &XAJobGetPlan(XAJobRef job) {
+    return XAJobGetFields(job)->plan;
+}
+
+// A stand-alone command line: each operation once, on no file.
+static void XAJobRunStandAlone(XAJobObject *fields) {
+    CFIndex count = CFArrayGetCount(fields->operations);
+    for (CFIndex index = 0; index < count; ++index) {
+        XAOperationPerform(CFArrayGetValueAtIndex(fields->operations, index), XATarget::None(),
+                           *fields->output);
+    }
+}
 
 void XAJobRun(XAJobRef job) {
     XAJobObject *fields = XAJobGetFields(job);
+    if (fields->standAlone) {
+        XAJobRunStandAlone(fields);
+        return;
+    }
     if (fields->listOperation != nullptr &&
         !CFArrayAppendValue(fields->operations, fields->listOperation)) {
-        XAPrintError("xattr: list: out of memory\n");
+        XAPrintError(*fields->output, "xattr: list: out of memory\n");
     }
     CFIndex fileCount = CFArrayGetCount(fields->files);
     for (CFIndex index = 0; index < fileCount; ++index) {
         auto file = static_cast<XAFileRef>(CFArrayGetValueAtIndex(fields->files, index));
-        XAFilePerformOperations(file, fields->operations);
+        XAFilePerformOperations(file, fields->operations, *fields->output);
     }
 }

@@ -4,7 +4,6 @@
 
 #include "engine/XADiagnostics.h"
 #include "platform/XAPlatformXattr.h"
-#include "runtime/CFData.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"
@@ -34,23 +33,22 @@ CFTypeRef XAOperationCreate(CFAllocatorRef allocator, CFTypeID typeID, size_t in
     return operation.leak();
 }
 
-Boolean XAOperationStoreQualifiedKey(CFAllocatorRef allocator, const char *typedKey,
-                                     CFStringRef *key) {
+XAOutcome XAOperationStoreQualifiedKey(CFAllocatorRef allocator, const char *typedKey,
+                                       CFStringRef *key) {
     XAMallocHolder name(XAPlatformCopyAttributeName(typedKey));
     if (!name) {
-        return false;
+        return XAOutcome::OutOfMemory();
     }
-    // No key for bytes that are not UTF-8 (the operation then does nothing), but a string that
-    // could not be had for memory fails the creation.
     if (!XAStringIsWellFormedUTF8(name.get())) {
-        *key = nullptr;
-        return true;
+        return XAOutcome::Done();
     }
     *key = CFStringCreateWithCString(allocator, name.get(), kCFStringEncodingUTF8);
-    return *key != nullptr;
+    return *key != nullptr ? XAOutcome::Done() : XAOutcome::OutOfMemory();
 }
 
-CFDataRef XAOperationCreateQualifiedKeyBytes(CFAllocatorRef allocator, const char *typedKey) {
+// The bytes of the name that typedKey stands for, its NUL included; NULL when memory fails.
+static CFDataRef XAOperationCreateQualifiedKeyBytes(CFAllocatorRef allocator,
+                                                    const char *typedKey) {
     XAMallocHolder name(XAPlatformCopyAttributeName(typedKey));
     if (!name) {
         return nullptr;
@@ -59,12 +57,38 @@ CFDataRef XAOperationCreateQualifiedKeyBytes(CFAllocatorRef allocator, const cha
                         static_cast<CFIndex>(std::strlen(name.get()) + 1));
 }
 
-Boolean XAOperationPerform(XAOperationRef operation, int descriptor, CFStringRef path) {
+XAOutcome XAOperationStoreKeyAndBytes(CFAllocatorRef allocator, const char *typedKey,
+                                      CFStringRef *key, CFDataRef *keyBytes) {
+    XAOutcome stored = XAOperationStoreQualifiedKey(allocator, typedKey, key);
+    if (!stored.done() || *key != nullptr) {
+        return stored;
+    }
+    *keyBytes = XAOperationCreateQualifiedKeyBytes(allocator, typedKey);
+    return *keyBytes != nullptr ? XAOutcome::Done() : XAOutcome::OutOfMemory();
+}
+
+char *XAOperationCopyKeyReporting(CFStringRef key, CFDataRef keyBytes, const XATarget &target,
+                                  XAOutput &output) {
+    char *bytes = XACopyUTF8String(key);
+    if (bytes != nullptr) {
+        return bytes;
+    }
+    if (key == nullptr) {
+        XAReportFailure(output, target.path(),
+                        reinterpret_cast<const char *>(CFDataGetBytePtr(keyBytes)),
+                        "key is not valid UTF-8");
+    } else {
+        XAReportFailure(output, target.path(), nullptr, "out of memory");
+    }
+    return nullptr;
+}
+
+Boolean XAOperationPerform(XAOperationRef operation, const XATarget &target, XAOutput &output) {
     XAOperationPerformCallBack *cell = XAOperationGetFields(operation)->perform;
     if (cell == nullptr) {
         return false;
     }
-    return (*cell)(operation, descriptor, path);
+    return (*cell)(operation, target, output);
 }
 
 void XAOperationFinalize(CFTypeRef operation) {
@@ -76,31 +100,3 @@ void XAOperationFinalize(CFTypeRef operation) {
 }
 
 XA_DEFINE_CLASS(XAOperation);
-
-Boolean XAOperationStoreKeyAndBytes(CFAllocatorRef allocator, const char *typedKey,
-                                    CFStringRef *key, CFDataRef *keyBytes) {
-    if (!XAOperationStoreQualifiedKey(allocator, typedKey, key)) {
-        return false;
-    }
-    if (*key == nullptr) {
-        *keyBytes = XAOperationCreateQualifiedKeyBytes(allocator, typedKey);
-        if (*keyBytes == nullptr) {
-            return false;
-        }
-    }
-    return true;
-}
-
-char *XAOperationCopyKeyReporting(CFStringRef key, CFDataRef keyBytes, CFStringRef path) {
-    char *bytes = XACopyUTF8String(key);
-    if (bytes != nullptr) {
-        return bytes;
-    }
-    if (key == nullptr) {
-        XAReportFailure(path, reinterpret_cast<const char *>(CFDataGetBytePtr(keyBytes)),
-                        "key is not valid UTF-8");
-    } else {
-        XAReportFailure(path, nullptr, "out of memory");
-    }
-    return nullptr;
-}

@@ -2,16 +2,20 @@
 // base finalization. Every operation instance begins its payload with XAOperationFields.
 #pragma once
 
+#include "engine/XAOutput.h"
+#include "platform/XATarget.h"
+#include "runtime/CFData.h"
 #include "runtime/CFString.h"
 #include "runtime/XAClassSupport.h"
+#include "runtime/XAOutcome.h"
 
 typedef CFTypeRef XAOperationRef;
 
-// The per-file action of an operation: the operation itself, a descriptor of the file open
-// read-only, and the file entry's path string (the object itself, not a copy). Nothing reads
-// the result.
-typedef Boolean (*XAOperationPerformCallBack)(XAOperationRef operation, int descriptor,
-                                              CFStringRef path);
+// The per-file action of an operation: the operation itself, the target it acts on (for a file
+// of the command line, the descriptor that the run opened read-only and the bytes of the entry's
+// path) and the output it prints to. Nothing reads the result.
+typedef Boolean (*XAOperationPerformCallBack)(XAOperationRef operation, const XATarget &target,
+                                              XAOutput &output);
 
 // The shared leading payload of every operation instance.
 typedef struct {
@@ -26,25 +30,24 @@ XA_DECLARE_CLASS(XAOperation)
 CFTypeRef XAOperationCreate(CFAllocatorRef allocator, CFTypeID typeID, size_t instanceSize,
                             XAOperationPerformCallBack callBack);
 // Qualifies typedKey to the attribute name it stands for on this platform and stores that name's
-// string in the empty field *key (its new reference now held there), or NULL when the name is
-// not UTF-8 (the operation then has no key). False when memory fails.
-Boolean XAOperationStoreQualifiedKey(CFAllocatorRef allocator, const char *typedKey,
-                                     CFStringRef *key);
-// For a key whose name is not UTF-8: that name's bytes, its NUL included, so that a message can
-// show the key. NULL when memory fails.
-CFDataRef XAOperationCreateQualifiedKeyBytes(CFAllocatorRef allocator, const char *typedKey);
+// string in the empty field *key (its new reference now held there), or leaves it NULL when the
+// name is not UTF-8 (the operation then has no key): done either way, or out of memory.
+XAOutcome XAOperationStoreQualifiedKey(CFAllocatorRef allocator, const char *typedKey,
+                                       CFStringRef *key);
 // For an operation that changes a file: XAOperationStoreQualifiedKey into *key, and, when the
-// name is not UTF-8, its bytes into the empty field *keyBytes. False when memory fails.
-Boolean XAOperationStoreKeyAndBytes(CFAllocatorRef allocator, const char *typedKey,
-                                    CFStringRef *key, CFDataRef *keyBytes);
-// The UTF-8 bytes of a set or delete operation's key, newly allocated, for its call on the file
-// at path. NULL, with one line reported against path, when the key is not UTF-8 (keyBytes then
-// names it) or memory fails.
-char *XAOperationCopyKeyReporting(CFStringRef key, CFDataRef keyBytes, CFStringRef path);
+// name is not UTF-8, its bytes, NUL included, into the empty field *keyBytes, so that a message
+// can show the key. Done, or out of memory.
+XAOutcome XAOperationStoreKeyAndBytes(CFAllocatorRef allocator, const char *typedKey,
+                                      CFStringRef *key, CFDataRef *keyBytes);
+// The UTF-8 bytes of a set or delete operation's key, newly allocated, for its call on target.
+// NULL, with one line reported against the target on output, when the key is not UTF-8
+// (keyBytes then names it) or memory fails.
+char *XAOperationCopyKeyReporting(CFStringRef key, CFDataRef keyBytes, const XATarget &target,
+                                  XAOutput &output);
 // Allocates the perform cell of a new operation and stores callBack in it. False when the cell
 // cannot be had; the operation is then unusable and its maker releases it.
 Boolean XAOperationInitPerform(XAOperationRef operation, XAOperationPerformCallBack callBack);
 // Calls the operation's call-back; false when it has no cell.
-Boolean XAOperationPerform(XAOperationRef operation, int descriptor, CFStringRef path);
+Boolean XAOperationPerform(XAOperationRef operation, const XATarget &target, XAOutput &output);
 // Frees the perform cell; every operation class's finalizer ends with it.
 void XAOperationFinalize(CFTypeRef operation);

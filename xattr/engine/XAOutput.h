@@ -1,91 +1,89 @@
 // The program's two streams: results (get, list, the echo of joined paths, the usage text) on
-// standard output, messages on standard error. Everything the program writes goes through here,
-// and every text from outside (a name, a value, a path, an argument) passes through XAShownText
-// or XAOutputText on its way to a stream. A test may hand in streams of its own.
+// standard output, messages on standard error. The entry point owns the one output object of a
+// run and hands it to whatever prints; a test makes one on streams of its own. Every text from
+// outside (a name, a value, a path, an argument) passes through XAShownText or text() on its
+// way to a stream.
 //
-// On a stream that is a terminal, outside text is shown with its control codes escaped, so that
-// no name, value or path can retitle or reprogram the terminal: the C0 controls 0x01-0x1f and
-// DEL as \xNN (lower-case hex), the C1 controls (in UTF-8 the pairs c2 80 - c2 9f) as
-// \u0080-\u009f; every other byte, the backslash included, goes out as it is. The program's own
-// text (formats, separators, the layout's tabs and newlines) is never escaped. Pipes and files
-// get every byte as it is.
+// On a stream that is a terminal, outside text is shown with its control codes escaped
+// (engine/XATerminalEscapes.h). The program's own text (formats, separators, the layout's tabs
+// and newlines) is never escaped. Pipes and files get every byte as it is.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 #include <type_traits>
 
+#include "engine/XAShownText.h"
+
 enum class XAOutputStream { Results, Messages };
 
-// Sets up standard output for the run: line by line on a terminal, in large blocks otherwise
-// (a listing of many files is then written with few system calls). Whether standard output and
-// standard error are terminals is decided here, once. A reader that goes away does not end the
-// run.
-void XAOutputInit(void);
-
-// Writes out what the results stream still holds; a write that failed (a full disk) is reported
-// on the messages stream, so that lost output never passes for success. A reader that went away
-// (EPIPE) chose to read no more, and is not reported.
-void XAOutputFinish(void);
-
-// Sends results and messages to the given streams from now on; NULL restores standard output
-// or standard error.
-void XAOutputSetStreams(FILE *results, FILE *messages);
-
-// Whether outside text is escaped on results and on messages from now on, as on a terminal.
-void XAOutputSetEscaping(bool results, bool messages);
-
-// Whether outside text is escaped on stream.
-bool XAOutputEscapes(XAOutputStream stream);
-
-// The length in bytes of text as XAShownText shows it on stream.
-size_t XAOutputShownLength(XAOutputStream stream, const char *text);
-
-// Text from outside as it is written on stream: the text itself where nothing needs escaping,
-// else its escaped form. Lives until the end of the print it is made for.
-class XAShownText {
+class XAOutput {
   public:
-    XAShownText(XAOutputStream stream, const char *text);
-    ~XAShownText();
-    XAShownText(const XAShownText &) = delete;
-    XAShownText &operator=(const XAShownText &) = delete;
-    const char *get() const { return text_; }
+    // Results to results, messages to messages, nothing escaped.
+    XAOutput(FILE *results, FILE *messages) : results_(results), messages_(messages) {}
+    // Standard output and standard error, set up for the run: standard output line by line on
+    // a terminal, in large blocks otherwise (a listing of many files is then written with few
+    // system calls); outside text escaped on the streams that are terminals, decided here once.
+    // A reader that goes away does not end the run.
+    static XAOutput ForStandardStreams();
+
+    XAOutput(const XAOutput &) = delete;
+    XAOutput &operator=(const XAOutput &) = delete;
+    XAOutput(XAOutput &&) = default;
+    XAOutput &operator=(XAOutput &&) = delete;
+    ~XAOutput() = default;
+
+    // Whether outside text is escaped on results and on messages from now on, as on a terminal.
+    void setEscaping(bool results, bool messages);
+    bool escapes(XAOutputStream stream) const;
+    // The length in bytes of text as it is shown on stream.
+    size_t shownLength(XAOutputStream stream, const char *text) const;
+
+    // Writes text of the program's own (no conversions, nothing from outside) as it is.
+    void literal(XAOutputStream stream, const char *text);
+    // Writes length bytes of outside text (no NUL among them) as shown on stream.
+    void text(XAOutputStream stream, const char *bytes, size_t length);
+    // Writes count spaces.
+    void spaces(XAOutputStream stream, size_t count);
+    // printf to stream, each text argument shown as outside text, whole numbers as they are.
+    // Messages follow whatever the results stream holds, so that the two read in the order
+    // things happened when they go to one place.
+    template <typename... Args>
+    void print(XAOutputStream stream, const char *format, Args... args) {
+        write(stream, format, argument(stream, args).get()...);
+    }
+
+    // Writes out what the results stream still holds; a write that failed (a full disk) is
+    // reported on the messages stream, so that lost output never passes for success. A reader
+    // that went away (EPIPE) chose to read no more, and is not reported.
+    void finish();
 
   private:
-    const char *text_;
-    char *owned_ = nullptr;
-    char inline_[256];
-};
-
-// Writes text of the program's own (no conversions, nothing from outside) as it is.
-void XAOutputLiteral(XAOutputStream stream, const char *text);
-
-// Writes length bytes of outside text (no NUL among them) as shown on stream.
-void XAOutputText(XAOutputStream stream, const char *bytes, size_t length);
-
-// Writes count spaces.
-void XAOutputSpaces(XAOutputStream stream, size_t count);
-
-// printf of already shown arguments; use XAOutputPrint.
-void XAOutputWrite(XAOutputStream stream, const char *format, ...);
-
-template <typename T> struct XAOutputPlain {
-    T value;
-    T get() const { return value; }
-};
-// Every text argument is shown; whole numbers go out as they are.
-template <typename T> auto XAOutputArgument(XAOutputStream stream, T value) {
-    if constexpr (std::is_convertible_v<T, const char *>) {
-        return XAShownText(stream, value);
-    } else {
-        static_assert(std::is_integral_v<T>, "XAOutputPrint takes texts and whole numbers");
-        return XAOutputPlain<T>{value};
+    template <typename T> struct Plain {
+        T value;
+        T get() const { return value; }
+    };
+    template <typename T> auto argument(XAOutputStream stream, T value) const {
+        if constexpr (std::is_convertible_v<T, const char *>) {
+            return XAShownText(value, escapes(stream));
+        } else {
+            static_assert(std::is_integral_v<T>, "print takes texts and whole numbers");
+            return Plain<T>{value};
+        }
     }
-}
+    // printf of already shown arguments.
+    void write(XAOutputStream stream, const char *format, ...);
+    FILE *file(XAOutputStream stream) const;
+    // The stream to write on; before a message, the results written so far.
+    FILE *begin(XAOutputStream stream);
+    void writeBytes(FILE *file, const char *bytes, size_t length);
+    // Keeps the reason of the first failed write on the results stream; ok is the outcome.
+    void noteWrite(FILE *file, bool ok);
 
-// printf to stream, each text argument passing through XAShownText. Messages follow whatever
-// the results stream holds, so that the two read in the order things happened.
-template <typename... Args>
-void XAOutputPrint(XAOutputStream stream, const char *format, Args... args) {
-    XAOutputWrite(stream, format, XAOutputArgument(stream, args).get()...);
-}
+    FILE *results_;
+    FILE *messages_;
+    bool escapeResults_ = false;
+    bool escapeMessages_ = false;
+    // The reason of the first write on the results stream that failed, 0 while none has.
+    int resultsError_ = 0;
+};

@@ -7,59 +7,67 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
-#include "engine/XAOutput.h"
 #include "runtime/CFAllocator.h"
-#include "runtime/XAMallocHolder.h"
 
-// The path string of bytes; NULL, with why, when they are not UTF-8 or memory fails.
-static CFStringRef XACreatePathString(const char *bytes, XAOutcome *why, XAOutcome notUTF8) {
+// Stores the path string of bytes in resolved, or why not: notUTF8 when they are not UTF-8.
+static void XAResolveToString(XAResolvedPath *resolved, const char *bytes, XAOutcome notUTF8) {
     if (!XAStringIsWellFormedUTF8(bytes)) {
-        XAOutcomeStore(why, notUTF8);
-        return nullptr;
+        resolved->outcome = notUTF8;
+        return;
     }
-    CFStringRef path = CFStringCreateWithCString(kCFAllocatorDefault, bytes, kCFStringEncodingUTF8);
-    if (path == nullptr) {
-        XAOutcomeStore(why, XAOutcome::OutOfMemory());
-    }
-    return path;
+    resolved->path = CFRef<CFStringRef>::adopt(
+        CFStringCreateWithCString(kCFAllocatorDefault, bytes, kCFStringEncodingUTF8));
+    resolved->outcome = resolved->path ? XAOutcome::Done() : XAOutcome::OutOfMemory();
 }
 
-// The current directory, a slash and the argument as typed, echoed on standard output. The path
-// string is the joined text for a relative argument; an absolute one stays as typed, so that a
-// file planted under the current directory is never acted on or read in its place.
-static CFStringRef XACreateJoinedPath(const char *argument, XAOutcome *why) {
+// The current directory, a slash and the argument as typed, to echo. The path string is the
+// joined text for a relative argument; an absolute one stays as typed, so that a file planted
+// under the current directory is never acted on or read in its place.
+static void XAResolveJoined(XAResolvedPath *resolved, const char *argument) {
     XAMallocHolder directory(getcwd(nullptr, 0));
     if (!directory) {
-        XAOutcomeStore(why, XAOutcome::Failed(errno));
-        return nullptr;
+        resolved->outcome = XAOutcome::Failed(errno);
+        return;
     }
     size_t size = std::strlen(directory.get()) + std::strlen(argument) + 2;
     XAMallocHolder joined(std::calloc(size, 1));
     if (!joined) {
-        XAOutcomeStore(why, XAOutcome::OutOfMemory());
-        return nullptr;
+        resolved->outcome = XAOutcome::OutOfMemory();
+        return;
     }
     std::snprintf(joined.get(), size, "%s/%s", directory.get(), argument);
-    XAOutputPrint(XAOutputStream::Results, "%s\n", joined.get());
     // A joined path that is not UTF-8 is first of all a name that does not exist.
-    return XACreatePathString(argument[0] == '/' ? argument : joined.get(), why,
-                              XAOutcome::Failed(ENOENT));
+    XAResolveToString(resolved, argument[0] == '/' ? argument : joined.get(),
+                      XAOutcome::Failed(ENOENT));
+    resolved->echo = std::move(joined);
 }
 
-CFStringRef XACreateResolvedPath(const char *argument, XAOutcome *why) {
+XAResolvedPath XAResolvePath(const char *argument) {
+    XAResolvedPath resolved;
     // The empty text would join to the working directory itself; it names no file.
     if (argument[0] == '\0') {
-        XAOutcomeStore(why, XAOutcome::Refused("empty path"));
-        return nullptr;
+        resolved.outcome = XAOutcome::Refused("empty path");
+        return resolved;
     }
     struct stat status;
     if (stat(argument, &status) == 0) {
-        return XACreatePathString(argument, why, XAOutcome::Refused("path is not valid UTF-8"));
+        XAResolveToString(&resolved, argument, XAOutcome::Refused("path is not valid UTF-8"));
+    } else if (errno == ENOENT) {
+        XAResolveJoined(&resolved, argument);
+    } else {
+        resolved.outcome = XAOutcome::Failed(errno);
     }
-    if (errno == ENOENT) {
-        return XACreateJoinedPath(argument, why);
+    return resolved;
+}
+
+CFStringRef XACreateResolvedPath(const char *argument) {
+    return XAResolvePath(argument).path.leak();
+}
+
+void XAPrintResolvedPathEcho(XAOutput &output, const XAResolvedPath &resolved) {
+    if (resolved.echo) {
+        output.print(XAOutputStream::Results, "%s\n", resolved.echo.get());
     }
-    XAOutcomeStore(why, XAOutcome::Failed(errno));
-    return nullptr;
 }

@@ -1,14 +1,27 @@
 // Turning a command-line path into the path string that an entry keeps.
 #pragma once
 
+#include "engine/XAOutput.h"
+#include "runtime/CFRef.h"
 #include "runtime/CFString.h"
+#include "runtime/XAMallocHolder.h"
 #include "runtime/XAOutcome.h"
 
-// The argument as typed when it names something; for a name that does not exist, the current
-// directory, a slash and the argument is echoed on standard output, and is the result when the
-// argument is relative (an absolute one is kept as typed). NULL when the argument is
-// unusable: empty, a status query failing for another reason, bytes that are not UTF-8, no
-// current directory, or no memory. *why (when why is not NULL) then says which: Refused for an
-// empty argument or one that is not UTF-8, Failed with the errno of the failed call (ENOENT for
-// a name that does not exist and is not UTF-8), or OutOfMemory.
-CFStringRef XACreateResolvedPath(const char *argument, XAOutcome *why = nullptr);
+// A resolved command-line path: the path string, and what to echo on standard output for it.
+struct XAResolvedPath {
+    CFRef<CFStringRef> path; // set exactly when outcome is done
+    XAMallocHolder echo;     // the joined path, NUL ended, for a name that does not exist
+    XAOutcome outcome;
+};
+
+// The argument as typed when it names something; for a name that does not exist, the echo is
+// the current directory, a slash and the argument, and the path is that joined text when the
+// argument is relative (an absolute one is kept as typed). No path when the argument is
+// unusable, and the outcome says why: Refused for an empty argument or one that is not UTF-8,
+// Failed with the errno of the failed call (ENOENT for a name that does not exist and is not
+// UTF-8), or OutOfMemory. Prints nothing: the caller writes the echo, if any, first.
+XAResolvedPath XAResolvePath(const char *argument);
+// The path of XAResolvePath alone, or NULL.
+CFStringRef XACreateResolvedPath(const char *argument);
+// Writes the echo of resolved, if it has one, and a newline on the results stream.
+void XAPrintResolvedPathEcho(XAOutput &output, const XAResolvedPath &resolved);

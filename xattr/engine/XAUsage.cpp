@@ -2,7 +2,7 @@
 
 #include "engine/XAOutput.h"
 
-void XAPrintUsage(void) {
+void XAPrintUsage(XAOutput &output) {
     static const char *const lines[] = {
         "usage: xattr <operation [options]> <files>\n",
         "       operations: --set --set-data --copy --delete --list --list-parseable\n\n",
@@ -22,6 +22,15 @@ void XAPrintUsage(void) {
         "  --get-parseable: [-gp] print key/value pair in a parseable format\n\n",
     };
     for (const char *line : lines) {
-        XAOutputLiteral(XAOutputStream::Results, line);
+        output.literal(XAOutputStream::Results, line);
+    }
+}
+
+void XAPrintHelp(XAOutput &output, std::span<const XAOptionRow> rows) {
+    XAPrintUsage(output);
+    for (const XAOptionRow &row : rows) {
+        if (row.help != nullptr) {
+            output.literal(XAOutputStream::Results, row.help);
+        }
     }
 }

@@ -4,23 +4,22 @@
 #include "engine/XAOutput.h"
 #include "engine/XARegisterClasses.h"
 #include "engine/XAUsage.h"
+#include "operations/XAOptionTable.h"
 #include "runtime/CFAllocator.h"
 
 int main(int argc, char *argv[]) {
-    XAOutputInit();
-    if (XAPrintHelpOrVersion(argc, argv)) {
-        XAOutputFinish();
-        return 0;
+    XAOutput output = XAOutput::ForStandardStreams();
+    const XAJobSetup setup = {XAOptionTableRows(), &output};
+    if (!XAPrintHelpOrVersion(output, setup.rows, argc, argv)) {
+        XARegisterClasses();
+        XAMade<XAJobRef> made = XAJobMakeWithArguments(kCFAllocatorDefault, setup, argc, argv);
+        if (made.done()) {
+            XAJobRun(made.object.get());
+            made.object.reset();
+        } else if (!made.outcome.outOfMemory()) {
+            XAPrintUsage(output);
+        }
     }
-    XARegisterClasses();
-    Boolean outOfMemory = false;
-    XAJobRef job = XAJobCreateWithArguments(kCFAllocatorDefault, argc, argv, &outOfMemory);
-    if (job != nullptr) {
-        XAJobRun(job);
-        CFRelease(job);
-    } else if (!outOfMemory) {
-        XAPrintUsage();
-    }
-    XAOutputFinish();
+    output.finish();
     return 0;
 }

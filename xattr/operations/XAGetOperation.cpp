@@ -32,32 +32,32 @@ XA_DEFINE_CLASS(XAGetOperation);
 // The read of a value is offered exactly its queried size.
 static constexpr size_t XAGetOfferedSlack = 0;
 
-static Boolean XAGetOperationPerform(XAOperationRef cf, int descriptor, CFStringRef path) {
+static Boolean XAGetOperationPerform(XAOperationRef cf, const XATarget &target, XAOutput &output) {
     const XAGetOperationObject *operation = XAGetOperationGetFields(cf);
     XAMallocHolder key(XACopyUTF8String(operation->key));
     if (!key) {
         // Nothing at all for a key that is not UTF-8; a key that is could not be had for memory.
         if (operation->key != nullptr) {
-            XAReportFailure(path, nullptr, "out of memory");
+            XAReportFailure(output, target.path(), nullptr, "out of memory");
         }
         return false;
     }
-    XAPrintHeaderLine(path, operation->parseable);
+    XAPrintHeaderLine(output, target.path(), operation->parseable);
     // No file can have an attribute whose name the system refuses as too long; say so, as a
     // set of that name does, where a missing key stays quiet.
     const char *tooLong = XAAttributeNameLengthPhrase(key.get());
     if (tooLong != nullptr) {
-        XAReportFailure(path, key.get(), tooLong);
+        XAReportFailure(output, target.path(), key.get(), tooLong);
         return false;
     }
     XANameList names;
-    if (!XAReadNameListReporting(descriptor, path, &names)) {
+    if (!XAReadNameListReporting(target, output, &names)) {
         return false;
     }
     // Only a name the list reports is printed; the walk goes on past a match.
     XAForEachName(names, [&](const char *name) {
         if (std::strcmp(name, key.get()) == 0) {
-            XAPrintAttribute(descriptor, path, name, XAGetOfferedSlack, operation->parseable,
+            XAPrintAttribute(target, output, name, XAGetOfferedSlack, operation->parseable,
                              XANameWidthUnpadded);
         }
         return true;
@@ -69,8 +69,9 @@ XAGetOperationRef XAGetOperationCreateWithKey(CFAllocatorRef allocator, const ch
     auto operation =
         CFRef<XAGetOperationRef>::adopt(static_cast<XAGetOperationRef>(XAOperationCreate(
             allocator, XAGetOperationTypeID, sizeof(XAGetOperationObject), XAGetOperationPerform)));
-    if (!operation || !XAOperationStoreQualifiedKey(
-                          allocator, key, &XAGetOperationGetFields(operation.get())->key)) {
+    if (!operation || !XAOperationStoreQualifiedKey(allocator, key,
+                                                    &XAGetOperationGetFields(operation.get())->key)
+                           .done()) {
         return nullptr;
     }
     return operation.leak();
@@ -84,7 +85,8 @@ void XAJobAddGetOperation(XAJobRef job, const char *const arguments[], int32_t l
     auto operation = CFRef<XAGetOperationRef>::adopt(
         XAGetOperationCreateWithKey(CFGetAllocator(job), arguments[1]));
     if (!operation || !XAJobAppendOperation(job, operation.get())) {
-        XAPrintError("xattr: %s: %s: out of memory\n", arguments[0], arguments[1]);
+        XAPrintError(XAJobGetOutput(job), "xattr: %s: %s: out of memory\n", arguments[0],
+                     arguments[1]);
         return;
     }
     XAGetOperationSetParseable(operation.get(), layout);

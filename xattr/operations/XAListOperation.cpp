@@ -31,25 +31,25 @@ XA_DEFINE_CLASS(XAListOperation);
 static constexpr size_t XAListOfferedSlack = 1;
 
 // The length in bytes of the longest listed name as shown; every name counts, readable or not.
-static int XAListOperationNameWidth(const XANameList &names) {
+static int XAListOperationNameWidth(const XAOutput &output, const XANameList &names) {
     size_t width = 0;
     XAForEachName(names, [&](const char *name) {
-        width = std::max(width, XAOutputShownLength(XAOutputStream::Results, name));
+        width = std::max(width, output.shownLength(XAOutputStream::Results, name));
         return true;
     });
     return static_cast<int>(width);
 }
 
-static Boolean XAListOperationPerform(XAOperationRef cf, int descriptor, CFStringRef path) {
+static Boolean XAListOperationPerform(XAOperationRef cf, const XATarget &target, XAOutput &output) {
     const XAListOperationObject *operation = XAListOperationGetFields(cf);
-    XAPrintHeaderLine(path, operation->parseable);
+    XAPrintHeaderLine(output, target.path(), operation->parseable);
     XANameList names;
-    if (!XAReadNameListReporting(descriptor, path, &names)) {
+    if (!XAReadNameListReporting(target, output, &names)) {
         return false;
     }
-    int width = XAListOperationNameWidth(names);
+    int width = XAListOperationNameWidth(output, names);
     XAForEachName(names, [&](const char *name) {
-        XAPrintAttribute(descriptor, path, name, XAListOfferedSlack, operation->parseable, width);
+        XAPrintAttribute(target, output, name, XAListOfferedSlack, operation->parseable, width);
         return true;
     });
     return false;
@@ -67,7 +67,7 @@ void XAListOperationSetParseable(XAListOperationRef operation, int32_t flag) {
 void XAJobAddListOperation(XAJobRef job, const char *const arguments[], int32_t layout) {
     auto operation = CFRef<XAListOperationRef>::adopt(XAListOperationCreate(CFGetAllocator(job)));
     if (!operation) {
-        XAPrintError("xattr: %s: out of memory\n", arguments[0]);
+        XAPrintError(XAJobGetOutput(job), "xattr: %s: out of memory\n", arguments[0]);
         return;
     }
     XAListOperationSetParseable(operation.get(), layout);

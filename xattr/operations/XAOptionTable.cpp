@@ -1,8 +1,5 @@
-// The table of options and the parsers that read it.
+// The table of options and the named parsers that read it.
 #include "operations/XAOptionTable.h"
-
-#include <cstring>
-#include <optional>
 
 #include "operations/XAGetOperation.h"
 #include "operations/XAListOperation.h"
@@ -11,117 +8,71 @@
 
 namespace {
 
-constexpr XAOption kOptions[] = {
-    {XAOptionParser::Set, {"--set", "-s"}, 2, XAOptionLayoutHuman, XAJobAddSetOperation},
-    {XAOptionParser::SetData,
-     {"--set-data", "-sd"},
-     2,
-     XAOptionLayoutHuman,
-     XAJobAddSetDataOperation},
-    {XAOptionParser::Copy, {"--copy", "-c"}, 2, XAOptionLayoutHuman, XAJobAddCopyOperation},
-    {XAOptionParser::List, {"--list", "-ls", "-l"}, 0, XAOptionLayoutHuman, XAJobAddListOperation},
-    {XAOptionParser::List,
-     {"--list-parseable", "-lsp", "-lp"},
-     0,
-     XAOptionLayoutParseable,
-     XAJobAddListOperation},
-    {XAOptionParser::Get, {"--get", "-g"}, 1, XAOptionLayoutHuman, XAJobAddGetOperation},
-    {XAOptionParser::Get,
-     {"--get-parseable", "-gp"},
-     1,
-     XAOptionLayoutParseable,
-     XAJobAddGetOperation},
-    {XAOptionParser::Delete,
-     {"--delete", "-d", "-rm"},
-     1,
-     XAOptionLayoutHuman,
-     XAJobAddRemoveOperation},
-};
-
-struct XAProgramRequestRow {
-    const char *spelling;
-    XAProgramRequest request;
-};
-
-constexpr XAProgramRequestRow kProgramRequests[] = {
-    {"--help", XAProgramRequest::Help},
-    {"-h", XAProgramRequest::Help},
-    {"--version", XAProgramRequest::Version},
-};
-
-bool XAOptionSpelledBy(const XAOption &option, const char *argument) {
-    for (const char *spelling : option.spellings) {
-        if (spelling == nullptr) {
-            return false;
-        }
-        if (std::strcmp(spelling, argument) == 0) {
-            return true;
-        }
-    }
-    return false;
+// An operation row of the specified options: the usage text names them, so no help line.
+constexpr XAOptionRow XAOperationRow(const char *name, const char *shortName, const char *other,
+                                     int operands, int32_t layout, XAOptionCreator create) {
+    return {.kind = XAOptionKind::Operation,
+            .operands = operands,
+            .layout = layout,
+            .switches = 0,
+            .spellings = {name, shortName, other, nullptr},
+            .create = create,
+            .settle = nullptr,
+            .help = nullptr};
 }
 
-// The parser contract for the rows of parser, or of every row when parser is empty.
-int XAOptionTableParseRows(std::optional<XAOptionParser> parser, XAJobRef job, int count,
-                           const char *const arguments[]) {
-    for (const XAOption &option : kOptions) {
-        if ((parser && option.parser != *parser) || !XAOptionSpelledBy(option, arguments[0])) {
-            continue;
+constexpr XAOptionRow kOptions[] = {
+    XAOperationRow("--set", "-s", nullptr, 2, XAOptionLayoutHuman, XAJobAddSetOperation),
+    XAOperationRow("--set-data", "-sd", nullptr, 2, XAOptionLayoutHuman, XAJobAddSetDataOperation),
+    XAOperationRow("--copy", "-c", nullptr, 2, XAOptionLayoutHuman, XAJobAddCopyOperation),
+    XAOperationRow("--list", "-ls", "-l", 0, XAOptionLayoutHuman, XAJobAddListOperation),
+    XAOperationRow("--list-parseable", "-lsp", "-lp", 0, XAOptionLayoutParseable,
+                   XAJobAddListOperation),
+    XAOperationRow("--get", "-g", nullptr, 1, XAOptionLayoutHuman, XAJobAddGetOperation),
+    XAOperationRow("--get-parseable", "-gp", nullptr, 1, XAOptionLayoutParseable,
+                   XAJobAddGetOperation),
+    XAOperationRow("--delete", "-d", "-rm", 1, XAOptionLayoutHuman, XAJobAddRemoveOperation),
+};
+
+// The parser contract over the rows that create makes the operations of.
+int XAOptionTableParseRowsOf(XAOptionCreator create, XAJobRef job, int count,
+                             const char *const arguments[]) {
+    for (const XAOptionRow &row : kOptions) {
+        if (row.create == create && XAOptionRowSpelledBy(row, arguments[0])) {
+            return XAOptionRowParse(row, job, count, arguments);
         }
-        const int taken = 1 + option.operands;
-        if (count < taken) {
-            return -1;
-        }
-        option.create(job, arguments, option.layout);
-        return taken;
     }
     return 0;
 }
 
 } // namespace
 
-std::span<const XAOption> XAOptionTableRows() {
+std::span<const XAOptionRow> XAOptionTableRows() {
     return kOptions;
 }
 
-XAProgramRequest XAOptionTableProgramRequest(int argc, const char *const argv[]) {
-    if (argc != 2) {
-        return XAProgramRequest::None;
-    }
-    for (const XAProgramRequestRow &row : kProgramRequests) {
-        if (std::strcmp(row.spelling, argv[1]) == 0) {
-            return row.request;
-        }
-    }
-    return XAProgramRequest::None;
-}
-
-int XAOptionTableParse(XAJobRef job, int count, const char *const arguments[]) {
-    return XAOptionTableParseRows(std::nullopt, job, count, arguments);
-}
-
 int XAJobParseSetOption(XAJobRef job, int count, const char *const arguments[]) {
-    return XAOptionTableParseRows(XAOptionParser::Set, job, count, arguments);
+    return XAOptionTableParseRowsOf(XAJobAddSetOperation, job, count, arguments);
 }
 
 int XAJobParseSetDataOption(XAJobRef job, int count, const char *const arguments[]) {
-    return XAOptionTableParseRows(XAOptionParser::SetData, job, count, arguments);
+    return XAOptionTableParseRowsOf(XAJobAddSetDataOperation, job, count, arguments);
 }
 
 int XAJobParseCopyOption(XAJobRef job, int count, const char *const arguments[]) {
-    return XAOptionTableParseRows(XAOptionParser::Copy, job, count, arguments);
+    return XAOptionTableParseRowsOf(XAJobAddCopyOperation, job, count, arguments);
 }
 
 int XAJobParseListOption(XAJobRef job, int count, const char *const arguments[]) {
-    return XAOptionTableParseRows(XAOptionParser::List, job, count, arguments);
+    return XAOptionTableParseRowsOf(XAJobAddListOperation, job, count, arguments);
 }
 
 int XAJobParseGetOption(XAJobRef job, int count, const char *const arguments[]) {
-    return XAOptionTableParseRows(XAOptionParser::Get, job, count, arguments);
+    return XAOptionTableParseRowsOf(XAJobAddGetOperation, job, count, arguments);
 }
 
 int XAJobParseDeleteOption(XAJobRef job, int count, const char *const arguments[]) {
-    return XAOptionTableParseRows(XAOptionParser::Delete, job, count, arguments);
+    return XAOptionTableParseRowsOf(XAJobAddRemoveOperation, job, count, arguments);
 }
 
 void XAOperationsRegisterClasses(void) {

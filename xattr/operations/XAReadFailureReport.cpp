@@ -13,7 +13,7 @@ static const char *XAReadFailureReason(const char *name, XAOutcome outcome) {
                            : XAAttributeFailureReason(outcome.error, name);
 }
 
-void XAReportReadFailure(CFStringRef path, const char *name, XAOutcome outcome) {
+void XAReportReadFailure(XAOutput &output, const char *path, const char *name, XAOutcome outcome) {
     switch (outcome.kind) {
     case XAOutcomeKind::Done:
     case XAOutcomeKind::Empty:
@@ -24,5 +24,5 @@ void XAReportReadFailure(CFStringRef path, const char *name, XAOutcome outcome) 
     case XAOutcomeKind::OutOfMemory:
         break;
     }
-    XAReportFailure(path, name, XAReadFailureReason(name, outcome));
+    XAReportFailure(output, path, name, XAReadFailureReason(name, outcome));
 }

@@ -2,11 +2,11 @@
 // value cannot be read never passes for a file without them.
 #pragma once
 
-#include "runtime/CFString.h"
+#include "engine/XAOutput.h"
 #include "runtime/XAOutcome.h"
 
 // Reports outcome, the result of reading the name list (name NULL) or the value of the
-// attribute called name on the file at path, as "xattr: <file>[: <name>]: <reason>". A read
-// that merely found nothing (done, empty, or an attribute gone since it was listed) writes
-// nothing.
-void XAReportReadFailure(CFStringRef path, const char *name, XAOutcome outcome);
+// attribute called name on the file at path (bytes), as "xattr: <file>[: <name>]: <reason>" on
+// output. A read that merely found nothing (done, empty, or an attribute gone since it was
+// listed) writes nothing.
+void XAReportReadFailure(XAOutput &output, const char *path, const char *name, XAOutcome outcome);

@@ -34,15 +34,17 @@ XA_DEFINE_CLASS(XARemoveOperation);
 
 // A refused removal is reported, except for an attribute the file lacks: the file then ends as
 // asked.
-static Boolean XARemoveOperationPerform(XAOperationRef cf, int descriptor, CFStringRef path) {
+static Boolean XARemoveOperationPerform(XAOperationRef cf, const XATarget &target,
+                                        XAOutput &output) {
     const XARemoveOperationObject *operation = XARemoveOperationGetFields(cf);
-    XAMallocHolder key(XAOperationCopyKeyReporting(operation->key, operation->keyBytes, path));
+    XAMallocHolder key(
+        XAOperationCopyKeyReporting(operation->key, operation->keyBytes, target, output));
     if (!key) {
         return false;
     }
-    if (XAPlatformRemoveXattr(descriptor, key.get(), XA_XATTR_CREATE | XA_XATTR_REPLACE) != 0 &&
-        errno != XA_ENOATTR) {
-        XAReportFailure(path, key.get(), XAAttributeFailureReason(errno, key.get()));
+    if (target.removeValue(key.get()) != 0 && errno != XA_ENOATTR) {
+        XAReportFailure(output, target.path(), key.get(),
+                        XAAttributeFailureReason(errno, key.get()));
     }
     return false;
 }
@@ -51,12 +53,12 @@ XARemoveOperationRef XARemoveOperationCreateWithKey(CFAllocatorRef allocator, co
     auto operation = CFRef<XARemoveOperationRef>::adopt(static_cast<XARemoveOperationRef>(
         XAOperationCreate(allocator, XARemoveOperationTypeID, sizeof(XARemoveOperationObject),
                           XARemoveOperationPerform)));
-    // The key is absent when its bytes are not UTF-8: the operation then does nothing.
     if (!operation) {
         return nullptr;
     }
+    // A key whose bytes are not UTF-8 keeps them, so that each file's delete reports it.
     XARemoveOperationObject *fields = XARemoveOperationGetFields(operation.get());
-    if (!XAOperationStoreKeyAndBytes(allocator, key, &fields->key, &fields->keyBytes)) {
+    if (!XAOperationStoreKeyAndBytes(allocator, key, &fields->key, &fields->keyBytes).done()) {
         return nullptr;
     }
     return operation.leak();
@@ -66,6 +68,7 @@ void XAJobAddRemoveOperation(XAJobRef job, const char *const arguments[], int32_
     auto operation = CFRef<XARemoveOperationRef>::adopt(
         XARemoveOperationCreateWithKey(CFGetAllocator(job), arguments[1]));
     if (!operation || !XAJobAppendOperation(job, operation.get())) {
-        XAPrintError("xattr: %s: %s: out of memory\n", arguments[0], arguments[1]);
+        XAPrintError(XAJobGetOutput(job), "xattr: %s: %s: out of memory\n", arguments[0],
+                     arguments[1]);
     }
 }

@@ -1,9 +1,6 @@
 #include "operations/XASetOperation.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "engine/XADiagnostics.h"
@@ -11,7 +8,6 @@
 #include "operations/XAAttributeFailureReason.h"
 #include "operations/XAValueSources.h"
 #include "platform/XAPlatformXattr.h"
-#include "reading/XAOpenForReading.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"
@@ -41,29 +37,20 @@ static void XASetOperationFinalize(CFTypeRef cf) {
 XA_DEFINE_CLASS(XASetOperation);
 
 // A refused write is reported; the run goes on with the next operation either way.
-static Boolean XASetOperationPerform(XAOperationRef cf, int descriptor, CFStringRef path) {
+static Boolean XASetOperationPerform(XAOperationRef cf, const XATarget &target, XAOutput &output) {
     const XASetOperationObject *operation = XASetOperationGetFields(cf);
-    XAMallocHolder key(XAOperationCopyKeyReporting(operation->key, operation->keyBytes, path));
+    XAMallocHolder key(
+        XAOperationCopyKeyReporting(operation->key, operation->keyBytes, target, output));
     if (!key) {
         return false;
     }
     // Neither the create nor the replace bit: the attribute is made or its whole value replaced.
-    if (XAPlatformSetXattr(descriptor, key.get(), CFDataGetBytePtr(operation->data),
-                           static_cast<size_t>(CFDataGetLength(operation->data)), 0, 0) != 0) {
-        XAReportFailure(path, key.get(), XAAttributeFailureReason(errno, key.get()));
+    if (target.setValue(key.get(), CFDataGetBytePtr(operation->data),
+                        static_cast<size_t>(CFDataGetLength(operation->data)), 0) != 0) {
+        XAReportFailure(output, target.path(), key.get(),
+                        XAAttributeFailureReason(errno, key.get()));
     }
     return false;
-}
-
-// Reports that the value source of key (as typed) at path gave no value.
-static void XASetOperationReportNoValue(const char *path, const char *typedKey, const char *why) {
-    XAMallocHolder name(XAPlatformCopyAttributeName(typedKey));
-    XAReportFailureForBytes(path, name ? name.get() : typedKey, why);
-}
-
-static void XASetOperationReportNoValue(CFStringRef path, const char *typedKey, const char *why) {
-    XAMallocHolder bytes(XACopyUTF8String(path));
-    XASetOperationReportNoValue(bytes ? bytes.get() : "(unnamed file)", typedKey, why);
 }
 
 // A new set operation for key (as typed, taken in the platform's namespace) holding data.
@@ -72,28 +59,16 @@ static XASetOperationRef XASetOperationCreateWithData(CFAllocatorRef allocator, 
     auto operation =
         CFRef<XASetOperationRef>::adopt(static_cast<XASetOperationRef>(XAOperationCreate(
             allocator, XASetOperationTypeID, sizeof(XASetOperationObject), XASetOperationPerform)));
-    // The key is absent when its bytes are not UTF-8: the operation then does nothing.
     if (!operation) {
         return nullptr;
     }
+    // A key whose bytes are not UTF-8 keeps them, so that each file's set reports it.
     XASetOperationObject *fields = XASetOperationGetFields(operation.get());
-    if (!XAOperationStoreKeyAndBytes(allocator, key, &fields->key, &fields->keyBytes)) {
+    if (!XAOperationStoreKeyAndBytes(allocator, key, &fields->key, &fields->keyBytes).done()) {
         return nullptr;
     }
     fields->data = static_cast<CFDataRef>(CFRetain(data));
     return operation.leak();
-}
-
-// As XASetOperationCreateWithData; a failure (only memory can fail) is reported against the
-// value's source at path, since the parser reports only sources that gave no value.
-static XASetOperationRef XASetOperationCreateWithDataOrReport(CFAllocatorRef allocator,
-                                                              const char *key, CFDataRef data,
-                                                              CFStringRef path) {
-    XASetOperationRef operation = XASetOperationCreateWithData(allocator, key, data);
-    if (operation == nullptr) {
-        XASetOperationReportNoValue(path, key, "out of memory");
-    }
-    return operation;
 }
 
 XASetOperationRef XASetOperationCreateWithValue(CFAllocatorRef allocator, const char *key,
@@ -107,38 +82,40 @@ XASetOperationRef XASetOperationCreateWithValue(CFAllocatorRef allocator, const 
     return XASetOperationCreateWithData(allocator, key, data.get());
 }
 
+// A new set operation for key holding the value that a source made, or why there is none.
+static XAMade<XASetOperationRef> XASetOperationMakeWithValueOf(CFAllocatorRef allocator,
+                                                               const char *key,
+                                                               const XAMade<CFDataRef> &value) {
+    if (!value.done()) {
+        return XAMade<XASetOperationRef>::Not(value.outcome);
+    }
+    return XAMade<XASetOperationRef>::Adopting(
+        XASetOperationCreateWithData(allocator, key, value.object.get()));
+}
+
+XAMade<XASetOperationRef> XASetOperationMakeWithContentsOfPath(CFAllocatorRef allocator,
+                                                               const char *key, CFStringRef path) {
+    return XASetOperationMakeWithValueOf(allocator, key, XAReadValueFile(path));
+}
+
 XASetOperationRef XASetOperationCreateWithContentsOfPath(CFAllocatorRef allocator, const char *key,
                                                          CFStringRef path) {
-    XAOutcome why = XAOutcome::Refused("no value");
-    auto data = CFRef<CFDataRef>::adopt(XACreateDataWithContentsOfPath(path, &why));
-    if (!data) {
-        XASetOperationReportNoValue(path, key, why.reason());
-        return nullptr;
+    return XASetOperationMakeWithContentsOfPath(allocator, key, path).object.leak();
+}
+
+XAMade<XASetOperationRef> XASetOperationMakeWithCopyFromPath(CFAllocatorRef allocator,
+                                                             const char *key, CFStringRef path) {
+    XAMallocHolder name(XAPlatformCopyAttributeName(key));
+    if (!name) {
+        return XAMade<XASetOperationRef>::Not(XAOutcome::OutOfMemory());
     }
-    return XASetOperationCreateWithDataOrReport(allocator, key, data.get(), path);
+    return XASetOperationMakeWithValueOf(allocator, key,
+                                         XAReadAttributeValueOfPath(allocator, path, name.get()));
 }
 
 XASetOperationRef XASetOperationCreateWithCopyFromPath(CFAllocatorRef allocator, const char *key,
                                                        CFStringRef path) {
-    XAOutcome why = XAOutcome::Refused("no value");
-    XAMallocHolder name(XAPlatformCopyAttributeName(key));
-    if (!name) {
-        XASetOperationReportNoValue(path, key, "out of memory");
-        return nullptr;
-    }
-    int descriptor = XAOpenPathForReading(path, &why);
-    if (descriptor < 0) {
-        XASetOperationReportNoValue(path, key, why.reason());
-        return nullptr;
-    }
-    auto data =
-        CFRef<CFDataRef>::adopt(XAAttributeCopyValueData(allocator, descriptor, name.get(), &why));
-    close(descriptor);
-    if (!data) {
-        XASetOperationReportNoValue(path, key, why.reason());
-        return nullptr;
-    }
-    return XASetOperationCreateWithDataOrReport(allocator, key, data.get(), path);
+    return XASetOperationMakeWithCopyFromPath(allocator, key, path).object.leak();
 }
 
 // Appends a new operation (an owned reference, or NULL) to the job and gives up the reference.
@@ -146,7 +123,7 @@ static void XAJobAppendSetOperation(XAJobRef job, XASetOperationRef created, con
                                     const char *key) {
     auto operation = CFRef<XASetOperationRef>::adopt(created);
     if (!operation || !XAJobAppendOperation(job, operation.get())) {
-        XAPrintError("xattr: %s: %s: out of memory\n", option, key);
+        XAPrintError(XAJobGetOutput(job), "xattr: %s: %s: out of memory\n", option, key);
     }
 }
 
@@ -154,8 +131,8 @@ void XAJobAddSetOperation(XAJobRef job, const char *const arguments[], int32_t /
     const char *key = arguments[1];
     size_t length = std::strlen(key);
     if (length > XASetOperationKeyMax) {
-        XAPrintError("Error: Attribute Key Too Long!\n");
-        XAPrintError("invalid key:\t[%s]\nlength:\t[%u characters]\n", key,
+        XAPrintError(XAJobGetOutput(job), "Error: Attribute Key Too Long!\n");
+        XAPrintError(XAJobGetOutput(job), "invalid key:\t[%s]\nlength:\t[%u characters]\n", key,
                      static_cast<unsigned>(length));
         return;
     }
@@ -164,31 +141,44 @@ void XAJobAddSetOperation(XAJobRef job, const char *const arguments[], int32_t /
                             arguments[0], key);
 }
 
-typedef XASetOperationRef (*XASetOperationPathCreator)(CFAllocatorRef allocator, const char *key,
-                                                       CFStringRef path);
+// Reports on output that the value source at path (bytes, or NULL) gave no value for key (as
+// typed, shown as the name it stands for).
+static void XASetOperationReportNoValue(XAOutput &output, const char *path, const char *typedKey,
+                                        const char *why) {
+    XAMallocHolder name(XAPlatformCopyAttributeName(typedKey));
+    XAReportFailure(output, path, name ? name.get() : typedKey, why);
+}
+
+typedef XAMade<XASetOperationRef> (*XASetOperationPathMaker)(CFAllocatorRef allocator,
+                                                             const char *key, CFStringRef path);
 
 // The shared shape of the set-data and copy options: key and path, the path resolved as file
-// arguments are, the operation made by creator when the path yields a value.
+// arguments are (its echo written first), the operation made by maker when the path yields a
+// value, or the reason it does not reported against the path.
 static void XAJobAddPathOperation(XAJobRef job, const char *const arguments[],
-                                  XASetOperationPathCreator creator) {
+                                  XASetOperationPathMaker maker) {
+    XAOutput &output = XAJobGetOutput(job);
     const char *key = arguments[1];
     const char *argument = arguments[2];
-    XAOutcome why = XAOutcome::Refused("no value");
-    auto path = CFRef<CFStringRef>::adopt(XACreateResolvedPath(argument, &why));
-    if (!path) {
-        XASetOperationReportNoValue(argument, key, why.reason());
+    XAResolvedPath resolved = XAResolvePath(argument);
+    XAPrintResolvedPathEcho(output, resolved);
+    if (!resolved.outcome.done()) {
+        XASetOperationReportNoValue(output, argument, key, resolved.outcome.reason());
         return;
     }
-    XASetOperationRef operation = creator(CFGetAllocator(job), key, path.get());
-    if (operation != nullptr) {
-        XAJobAppendSetOperation(job, operation, arguments[0], key);
+    XAMade<XASetOperationRef> made = maker(CFGetAllocator(job), key, resolved.path.get());
+    if (!made.done()) {
+        XAMallocHolder path(XACopyUTF8String(resolved.path.get()));
+        XASetOperationReportNoValue(output, path.get(), key, made.outcome.reason());
+        return;
     }
+    XAJobAppendSetOperation(job, made.object.leak(), arguments[0], key);
 }
 
 void XAJobAddSetDataOperation(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
-    XAJobAddPathOperation(job, arguments, XASetOperationCreateWithContentsOfPath);
+    XAJobAddPathOperation(job, arguments, XASetOperationMakeWithContentsOfPath);
 }
 
 void XAJobAddCopyOperation(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
-    XAJobAddPathOperation(job, arguments, XASetOperationCreateWithCopyFromPath);
+    XAJobAddPathOperation(job, arguments, XASetOperationMakeWithCopyFromPath);
 }

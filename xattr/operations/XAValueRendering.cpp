@@ -1,47 +1,42 @@
 #include "operations/XAValueRendering.h"
 
-#include <cstdlib>
 #include <cstring>
 
-#include "engine/XADiagnostics.h"
-#include "engine/XAOutput.h"
 #include "operations/XAReadFailureReport.h"
 #include "reading/XAAttributeReading.h"
 #include "reading/XABytesLookLikeUTF8.h"
-#include "runtime/XAMallocHolder.h"
-#include "runtime/XAString.h"
+#include "runtime/XAHexDigits.h"
 
 // The byte-list form, "<%0#4x" then ", %0#4x" for each further byte, then ">", formatted here
 // (a printf call a byte costs most of the time of a binary value). %0#4x writes 0 as "0000".
-static void XAPrintByteList(const uint8_t *bytes, CFIndex length) {
-    static const char digits[] = "0123456789abcdef";
+static void XAPrintByteList(XAOutput &output, const uint8_t *bytes, CFIndex length) {
     char chunk[1024];
     size_t used = 0;
     chunk[used++] = '<';
     for (CFIndex index = 0; index < length; ++index) {
         if (used > sizeof chunk - 8) {
             chunk[used] = '\0';
-            XAOutputLiteral(XAOutputStream::Results, chunk);
+            output.literal(XAOutputStream::Results, chunk);
             used = 0;
         }
         if (index > 0) {
             chunk[used++] = ',';
             chunk[used++] = ' ';
         }
-        unsigned int byte = bytes[index];
+        uint8_t byte = bytes[index];
         chunk[used++] = '0';
         chunk[used++] = byte == 0 ? '0' : 'x';
-        chunk[used++] = digits[byte >> 4];
-        chunk[used++] = digits[byte & 0xf];
+        chunk[used++] = XAHexHigh(byte);
+        chunk[used++] = XAHexLow(byte);
     }
     chunk[used++] = '>';
     chunk[used] = '\0';
-    XAOutputLiteral(XAOutputStream::Results, chunk);
+    output.literal(XAOutputStream::Results, chunk);
 }
 
 // Writes the text form: each run of NUL bytes as one space, the runs between as shown text.
 // False, with nothing written, when every byte is NUL.
-static bool XAPrintText(const uint8_t *bytes, CFIndex length) {
+static bool XAPrintText(XAOutput &output, const uint8_t *bytes, CFIndex length) {
     const auto *text = reinterpret_cast<const char *>(bytes);
     const auto end = static_cast<size_t>(length);
     size_t index = 0;
@@ -52,17 +47,17 @@ static bool XAPrintText(const uint8_t *bytes, CFIndex length) {
         return false;
     }
     if (index > 0) {
-        XAOutputLiteral(XAOutputStream::Results, " ");
+        output.literal(XAOutputStream::Results, " ");
     }
     while (index < end) {
         const void *nul = std::memchr(text + index, 0, end - index);
         size_t runEnd =
             nul != nullptr ? static_cast<size_t>(static_cast<const char *>(nul) - text) : end;
-        XAOutputText(XAOutputStream::Results, text + index, runEnd - index);
+        output.text(XAOutputStream::Results, text + index, runEnd - index);
         if (runEnd == end) {
             break;
         }
-        XAOutputLiteral(XAOutputStream::Results, " ");
+        output.literal(XAOutputStream::Results, " ");
         index = runEnd;
         while (index < end && text[index] == '\0') {
             ++index;
@@ -71,60 +66,57 @@ static bool XAPrintText(const uint8_t *bytes, CFIndex length) {
     return true;
 }
 
-void XAPrintValue(const uint8_t *bytes, CFIndex length) {
-    if (!XABytesLookLikeUTF8(bytes, length) || !XAPrintText(bytes, length)) {
-        XAPrintByteList(bytes, length);
+void XAPrintValue(XAOutput &output, const uint8_t *bytes, CFIndex length) {
+    if (!XABytesLookLikeUTF8(bytes, length) || !XAPrintText(output, bytes, length)) {
+        XAPrintByteList(output, bytes, length);
     }
 }
 
-void XAPrintHeaderLine(CFStringRef path, int32_t parseable) {
-    XAMallocHolder bytes(XACopyUTF8String(path));
-    if (bytes) {
-        XAOutputText(XAOutputStream::Results, bytes.get(), std::strlen(bytes.get()));
-        XAOutputLiteral(XAOutputStream::Results,
-                        parseable == XAOptionLayoutParseable ? ":\n" : "\n");
-    } else if (path != nullptr) {
-        // Every path string has a UTF-8 form; the conversion fails only for memory.
-        XAReportFailure(path, nullptr, "out of memory");
+void XAPrintHeaderLine(XAOutput &output, const char *path, int32_t parseable) {
+    if (path == nullptr) {
+        return;
     }
+    output.text(XAOutputStream::Results, path, std::strlen(path));
+    output.literal(XAOutputStream::Results, parseable == XAOptionLayoutParseable ? ":\n" : "\n");
 }
 
-void XAPrintAttributeLine(const char *name, const uint8_t *bytes, CFIndex length, int32_t parseable,
-                          int width) {
+void XAPrintAttributeLine(XAOutput &output, const char *name, const uint8_t *bytes, CFIndex length,
+                          int32_t parseable, int width) {
     // "%s=" in the parseable layout, else "\t%*s\t": the name right-aligned in width bytes as
     // shown. Written piece by piece, as printf costs a good part of a short value's line.
     size_t nameLength = std::strlen(name);
     if (parseable == XAOptionLayoutParseable) {
-        XAOutputText(XAOutputStream::Results, name, nameLength);
-        XAOutputLiteral(XAOutputStream::Results, "=");
+        output.text(XAOutputStream::Results, name, nameLength);
+        output.literal(XAOutputStream::Results, "=");
     } else {
-        XAOutputLiteral(XAOutputStream::Results, "\t");
-        size_t shown = XAOutputEscapes(XAOutputStream::Results)
-                           ? XAOutputShownLength(XAOutputStream::Results, name)
+        output.literal(XAOutputStream::Results, "\t");
+        size_t shown = output.escapes(XAOutputStream::Results)
+                           ? output.shownLength(XAOutputStream::Results, name)
                            : nameLength;
         if (width > 0 && shown < static_cast<size_t>(width)) {
-            XAOutputSpaces(XAOutputStream::Results, static_cast<size_t>(width) - shown);
+            output.spaces(XAOutputStream::Results, static_cast<size_t>(width) - shown);
         }
-        XAOutputText(XAOutputStream::Results, name, nameLength);
-        XAOutputLiteral(XAOutputStream::Results, "\t");
+        output.text(XAOutputStream::Results, name, nameLength);
+        output.literal(XAOutputStream::Results, "\t");
     }
-    XAPrintValue(bytes, length);
-    XAOutputLiteral(XAOutputStream::Results, "\n");
+    XAPrintValue(output, bytes, length);
+    output.literal(XAOutputStream::Results, "\n");
 }
 
-bool XAReadNameListReporting(int descriptor, CFStringRef path, XANameList *list) {
-    XAOutcome outcome = XAReadNameList(descriptor, list);
-    XAReportReadFailure(path, nullptr, outcome);
+bool XAReadNameListReporting(const XATarget &target, XAOutput &output, XANameList *list) {
+    XAOutcome outcome = XAReadNameList(target, list);
+    XAReportReadFailure(output, target.path(), nullptr, outcome);
     return outcome.done();
 }
 
-void XAPrintAttribute(int descriptor, CFStringRef path, const char *name, size_t offeredSlack,
-                      int32_t parseable, int width) {
+void XAPrintAttribute(const XATarget &target, XAOutput &output, const char *name,
+                      size_t offeredSlack, int32_t parseable, int width) {
     XAValue value;
-    XAOutcome outcome = XAReadValue(descriptor, name, 1, offeredSlack, &value);
+    XAOutcome outcome = XAReadValue(target, name, 1, offeredSlack, &value);
     if (!outcome.done()) {
-        XAReportReadFailure(path, name, outcome);
+        XAReportReadFailure(output, target.path(), name, outcome);
         return;
     }
-    XAPrintAttributeLine(name, value.bytes.get<const uint8_t>(), value.length, parseable, width);
+    XAPrintAttributeLine(output, name, value.bytes.get<const uint8_t>(), value.length, parseable,
+                         width);
 }

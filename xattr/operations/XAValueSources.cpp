@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "operations/XAAttributeFailureReason.h"
+#include "platform/XAOpenForReading.h"
 #include "reading/XAAttributeReading.h"
-#include "reading/XAOpenForReading.h"
 #include "runtime/CFAllocator.h"
 #include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"
@@ -25,32 +25,30 @@ static XAOutcome XAValueFileTypeRefusal(mode_t mode) {
                          : XAOutcome::Refused("not a regular file or pipe");
 }
 
-// Opens the value file at bytes. A FIFO (as stat finds it) is opened blocking, so that it waits
-// for its writer as any reader would; everything else without blocking. The file must still be
-// of the type that stat found, so that a file swapped in between is never read.
-static int XAOpenValueFile(const char *bytes, XAOutcome *why) {
+// Opens the value file at bytes into *descriptor. A FIFO (as stat finds it) is opened blocking,
+// so that it waits for its writer as any reader would; everything else without blocking. The
+// file must still be of the type that stat found, so that a file swapped in between is never
+// read.
+static XAOutcome XAOpenValueFile(const char *bytes, int *descriptor) {
     struct stat named;
     if (stat(bytes, &named) != 0) {
-        XAOutcomeStore(why, XAOutcome::Failed(errno));
-        return -1;
+        return XAOutcome::Failed(errno);
     }
     if (!XAIsValueFileType(named.st_mode)) {
-        XAOutcomeStore(why, XAValueFileTypeRefusal(named.st_mode));
-        return -1;
+        return XAValueFileTypeRefusal(named.st_mode);
     }
-    int descriptor = XAOpenForReading(bytes, S_ISFIFO(named.st_mode) ? XAOpenWaiting::ForWriter
-                                                                     : XAOpenWaiting::Never);
-    if (descriptor < 0) {
-        XAOutcomeStore(why, XAOutcome::Failed(errno));
-        return -1;
+    int opened = XAOpenForReading(bytes, S_ISFIFO(named.st_mode) ? XAOpenWaiting::ForWriter
+                                                                 : XAOpenWaiting::Never);
+    if (opened < 0) {
+        return XAOutcome::Failed(errno);
     }
-    struct stat opened;
-    if (fstat(descriptor, &opened) != 0 || (opened.st_mode & S_IFMT) != (named.st_mode & S_IFMT)) {
-        XAOutcomeStore(why, XAOutcome::Refused("changed while it was opened"));
-        close(descriptor);
-        return -1;
+    struct stat status;
+    if (fstat(opened, &status) != 0 || (status.st_mode & S_IFMT) != (named.st_mode & S_IFMT)) {
+        close(opened);
+        return XAOutcome::Refused("changed while it was opened");
     }
-    return descriptor;
+    *descriptor = opened;
+    return XAOutcome::Done();
 }
 
 // Reads descriptor to its end into buffer, which holds XA_VALUE_FILE_MAX + 1 bytes: the length
@@ -76,66 +74,87 @@ static ssize_t XAReadToEnd(int descriptor, char *buffer) {
 }
 
 // The contents of an open file of at most XA_VALUE_FILE_MAX bytes, read to its end.
-static CFDataRef XACreateDataWithContentsOfDescriptor(int descriptor, XAOutcome *why) {
+static XAMade<CFDataRef> XAReadValueFileDescriptor(int descriptor) {
     XAMallocHolder buffer(std::malloc(static_cast<size_t>(XA_VALUE_FILE_MAX) + 1));
     if (!buffer) {
-        XAOutcomeStore(why, XAOutcome::OutOfMemory());
-        return nullptr;
+        return XAMade<CFDataRef>::Not(XAOutcome::OutOfMemory());
     }
     ssize_t length = XAReadToEnd(descriptor, buffer.get());
     if (length < 0) {
-        XAOutcomeStore(why, XAOutcome::Failed(errno));
-        return nullptr;
+        return XAMade<CFDataRef>::Not(XAOutcome::Failed(errno));
     }
     if (length > XA_VALUE_FILE_MAX) {
-        XAOutcomeStore(why, XAOutcome::Refused("larger than 4096 bytes"));
-        return nullptr;
+        return XAMade<CFDataRef>::Not(XAOutcome::Refused("larger than 4096 bytes"));
     }
-    CFDataRef data =
-        XADataCreateAdoptingBytes(kCFAllocatorDefault, buffer, static_cast<CFIndex>(length));
-    if (data == nullptr) {
-        XAOutcomeStore(why, XAOutcome::OutOfMemory());
-    }
-    return data;
+    return XAMade<CFDataRef>::Adopting(
+        XADataCreateAdoptingBytes(kCFAllocatorDefault, buffer, static_cast<CFIndex>(length)));
 }
 
-CFDataRef XACreateDataWithContentsOfPath(CFStringRef path, XAOutcome *why) {
+XAMade<CFDataRef> XAReadValueFile(CFStringRef path) {
     XAMallocHolder bytes(XACopyUTF8String(path));
     if (!bytes) {
-        XAOutcomeStore(why, XAOutcome::OutOfMemory());
-        return nullptr;
+        return XAMade<CFDataRef>::Not(XAOutcome::OutOfMemory());
     }
-    int descriptor = XAOpenValueFile(bytes.get(), why);
-    if (descriptor < 0) {
-        return nullptr;
+    int descriptor = -1;
+    XAOutcome opened = XAOpenValueFile(bytes.get(), &descriptor);
+    if (!opened.done()) {
+        return XAMade<CFDataRef>::Not(opened);
     }
-    CFDataRef data = XACreateDataWithContentsOfDescriptor(descriptor, why);
+    XAMade<CFDataRef> data = XAReadValueFileDescriptor(descriptor);
     close(descriptor);
     return data;
 }
 
-CFDataRef XAAttributeCopyValueData(CFAllocatorRef allocator, int descriptor, const char *name,
-                                   XAOutcome *why) {
-    XAValue value;
-    XAOutcome outcome = XAReadValue(descriptor, name, 0, 0, &value);
-    if (!outcome.done()) {
-        if (outcome.kind == XAOutcomeKind::Empty) {
-            outcome = XAOutcome::Refused("empty value");
-        } else if (outcome.kind == XAOutcomeKind::Absent) {
-            outcome = XAOutcome::Refused("no such attribute");
-        } else if (outcome.kind == XAOutcomeKind::Failed) {
-            const char *phrase = XAAttributeFailurePhrase(outcome.error, name);
-            if (phrase != nullptr) {
-                outcome = XAOutcome::Refused(phrase);
-            }
+CFDataRef XACreateDataWithContentsOfPath(CFStringRef path) {
+    return XAReadValueFile(path).object.leak();
+}
+
+// The outcome of a value read that gave no value, in the words of a value source.
+static XAOutcome XAValueSourceOutcome(XAOutcome outcome, const char *name) {
+    if (outcome.kind == XAOutcomeKind::Empty) {
+        return XAOutcome::Refused("empty value");
+    }
+    if (outcome.kind == XAOutcomeKind::Absent) {
+        return XAOutcome::Refused("no such attribute");
+    }
+    if (outcome.kind == XAOutcomeKind::Failed) {
+        const char *phrase = XAAttributeFailurePhrase(outcome.error, name);
+        if (phrase != nullptr) {
+            return XAOutcome::Refused(phrase);
         }
-        XAOutcomeStore(why, outcome);
-        return nullptr;
     }
-    CFDataRef data =
-        XADataCreateAdoptingBytes(allocator, value.bytes, static_cast<CFIndex>(value.length));
-    if (data == nullptr) {
-        XAOutcomeStore(why, XAOutcome::OutOfMemory());
+    return outcome;
+}
+
+XAMade<CFDataRef> XAReadAttributeValue(CFAllocatorRef allocator, const XATarget &target,
+                                       const char *name) {
+    XAValue value;
+    XAOutcome outcome = XAReadValue(target, name, 0, 0, &value);
+    if (!outcome.done()) {
+        return XAMade<CFDataRef>::Not(XAValueSourceOutcome(outcome, name));
     }
+    return XAMade<CFDataRef>::Adopting(
+        XADataCreateAdoptingBytes(allocator, value.bytes, static_cast<CFIndex>(value.length)));
+}
+
+CFDataRef XAAttributeCopyValueData(CFAllocatorRef allocator, int descriptor, const char *name) {
+    return XAReadAttributeValue(allocator, XATarget::OnDescriptor(descriptor, nullptr), name)
+        .object.leak();
+}
+
+XAMade<CFDataRef> XAReadAttributeValueOfPath(CFAllocatorRef allocator, CFStringRef path,
+                                             const char *name) {
+    XAMallocHolder bytes(XACopyUTF8String(path));
+    if (!bytes) {
+        // Every path string has a UTF-8 form; the conversion fails only for memory.
+        return XAMade<CFDataRef>::Not(XAOutcome::OutOfMemory());
+    }
+    int descriptor = XAOpenForReading(bytes.get());
+    if (descriptor < 0) {
+        return XAMade<CFDataRef>::Not(XAOutcome::Failed(errno));
+    }
+    XAMade<CFDataRef> data =
+        XAReadAttributeValue(allocator, XATarget::OnDescriptor(descriptor, bytes.get()), name);
+    close(descriptor);
     return data;
 }

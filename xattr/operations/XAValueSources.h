@@ -2,22 +2,31 @@
 // the same attribute of another file. Both are read once, while the command line is read.
 #pragma once
 
+#include "platform/XATarget.h"
 #include "runtime/CFData.h"
 #include "runtime/CFString.h"
-#include "runtime/XAOutcome.h"
+#include "runtime/XAMade.h"
 
 // The largest value file that the set-data option takes, in bytes.
 constexpr CFIndex XA_VALUE_FILE_MAX = 4096;
 
 // A new data object holding the contents of the file at path, read to its end, when the file is
 // a regular file, a pipe or a FIFO (which waits for its writer) and holds at most
-// XA_VALUE_FILE_MAX bytes; NULL otherwise (terminals, devices, sockets and directories are never
-// read). Prints nothing. On NULL, *why (when why is not NULL) holds why: Failed with the errno
-// of the call, Refused with a phrase, or OutOfMemory.
-CFDataRef XACreateDataWithContentsOfPath(CFStringRef path, XAOutcome *why = nullptr);
+// XA_VALUE_FILE_MAX bytes. Otherwise none (terminals, devices, sockets and directories are
+// never read), and the outcome says why: Failed with the errno of the call, Refused with a
+// phrase, or OutOfMemory. Prints nothing.
+XAMade<CFDataRef> XAReadValueFile(CFStringRef path);
+// The data of XAReadValueFile, or NULL (also for a NULL path).
+CFDataRef XACreateDataWithContentsOfPath(CFStringRef path);
 
 // A new data object, made with allocator, holding the value of the attribute called name on
-// descriptor; NULL when the attribute is missing, unreadable or empty. Prints nothing; why as
-// above.
-CFDataRef XAAttributeCopyValueData(CFAllocatorRef allocator, int descriptor, const char *name,
-                                   XAOutcome *why = nullptr);
+// target; none when the attribute is missing, unreadable or empty, the outcome saying why as
+// above. Prints nothing.
+XAMade<CFDataRef> XAReadAttributeValue(CFAllocatorRef allocator, const XATarget &target,
+                                       const char *name);
+// The data of XAReadAttributeValue on the file open as descriptor, or NULL.
+CFDataRef XAAttributeCopyValueData(CFAllocatorRef allocator, int descriptor, const char *name);
+// XAReadAttributeValue on the file at path, opened read-only for the read; a file that cannot be
+// opened gives none, Failed with the open's errno.
+XAMade<CFDataRef> XAReadAttributeValueOfPath(CFAllocatorRef allocator, CFStringRef path,
+                                             const char *name);

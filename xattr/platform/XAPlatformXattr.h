@@ -1,6 +1,8 @@
 // The four extended-attribute calls, with the argument lists of the system this program was
 // first written for (a position and an options argument), mapped to the host's own calls by one
-// implementation file per platform. No other file calls the host's attribute functions.
+// implementation file per platform. Each call comes in two forms: on an open descriptor, and on
+// a path whose final link is followed unless the options say XA_XATTR_NOFOLLOW. No other file
+// calls the host's attribute functions.
 #pragma once
 
 #include <sys/types.h>
@@ -8,7 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Options bits of the original calls; the Linux side ignores the options of the remove call.
+// Options bits of the original calls; the Linux side ignores the options of the remove call
+// but for XA_XATTR_NOFOLLOW, which every path form honours.
+constexpr int XA_XATTR_NOFOLLOW = 0x0001;
 constexpr int XA_XATTR_CREATE = 0x0002;
 constexpr int XA_XATTR_REPLACE = 0x0004;
 
@@ -22,6 +26,14 @@ ssize_t XAPlatformGetXattr(int fd, const char *name, void *value, size_t size, u
 int XAPlatformSetXattr(int fd, const char *name, const void *value, size_t size, uint32_t position,
                        int options);
 int XAPlatformRemoveXattr(int fd, const char *name, int options);
+
+// The same on the file at path.
+ssize_t XAPlatformPathListXattr(const char *path, char *namebuf, size_t size, int options);
+ssize_t XAPlatformPathGetXattr(const char *path, const char *name, void *value, size_t size,
+                               uint32_t position, int options);
+int XAPlatformPathSetXattr(const char *path, const char *name, const void *value, size_t size,
+                           uint32_t position, int options);
+int XAPlatformPathRemoveXattr(const char *path, const char *name, int options);
 
 // The attribute name a key typed by the user stands for on this platform: on Linux a key
 // outside the four namespaces (user., trusted., security., system.) is taken in user.; elsewhere

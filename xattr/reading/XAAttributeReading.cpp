@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/XAPlatformXattr.h"
+#include "platform/XATarget.h"
 
 // The outcome of an attribute call that gave size: empty for 0, the saved errno for a failure
 // (a missing attribute told apart), done otherwise.
@@ -27,8 +28,8 @@ static XAOutcome XAOutcomeOfRead(ssize_t length, bool *grew) {
 }
 
 // One size query and one read of the name list.
-static XAOutcome XAReadNameListOnce(int descriptor, XANameList *list, bool *grew) {
-    ssize_t size = XAPlatformListXattr(descriptor, nullptr, 0, 0);
+static XAOutcome XAReadNameListOnce(const XATarget &target, XANameList *list, bool *grew) {
+    ssize_t size = target.listNames(nullptr, 0);
     if (size <= 0) {
         return XAOutcomeOfSize(size);
     }
@@ -36,7 +37,7 @@ static XAOutcome XAReadNameListOnce(int descriptor, XANameList *list, bool *grew
     if (!bytes) {
         return XAOutcome::OutOfMemory();
     }
-    ssize_t length = XAPlatformListXattr(descriptor, bytes.get(), static_cast<size_t>(size), 0);
+    ssize_t length = target.listNames(bytes.get(), static_cast<size_t>(size));
     if (length <= 0) {
         return XAOutcomeOfRead(length, grew);
     }
@@ -55,9 +56,9 @@ static void *XAAllocateUncleared(CFAllocatorRef allocator, size_t size) {
 
 // One size query and one read of a value. A size query never finds a buffer too small, so
 // ERANGE there (a name too long) is the query's failure and is not tried again.
-static XAOutcome XAReadValueOnce(int descriptor, const char *name, size_t slack,
+static XAOutcome XAReadValueOnce(const XATarget &target, const char *name, size_t slack,
                                  size_t offeredSlack, XAValue *value, bool *grew) {
-    ssize_t size = XAPlatformGetXattr(descriptor, name, nullptr, 0, 0, 0);
+    ssize_t size = target.getValue(name, nullptr, 0);
     if (size <= 0) {
         return XAOutcomeOfSize(size);
     }
@@ -66,8 +67,7 @@ static XAOutcome XAReadValueOnce(int descriptor, const char *name, size_t slack,
     if (!bytes) {
         return XAOutcome::OutOfMemory();
     }
-    ssize_t length = XAPlatformGetXattr(descriptor, name, bytes.get(),
-                                        static_cast<size_t>(size) + offeredSlack, 0, 0);
+    ssize_t length = target.getValue(name, bytes.get(), static_cast<size_t>(size) + offeredSlack);
     if (length <= 0) {
         return XAOutcomeOfRead(length, grew);
     }
@@ -95,17 +95,14 @@ template <typename Once> static XAOutcome XAReadRetryingGrowth(Once once, const 
     }
 }
 
-XAOutcome XAReadNameList(int descriptor, XANameList *list) {
-    return XAReadRetryingGrowth(
-        [&](bool *grew) { return XAReadNameListOnce(descriptor, list, grew); },
-        "name list kept growing while it was read");
+XAOutcome XAReadNameList(const XATarget &target, XANameList *list) {
+    return XAReadRetryingGrowth([&](bool *grew) { return XAReadNameListOnce(target, list, grew); },
+                                "name list kept growing while it was read");
 }
 
-XAOutcome XAReadValue(int descriptor, const char *name, size_t slack, size_t offeredSlack,
+XAOutcome XAReadValue(const XATarget &target, const char *name, size_t slack, size_t offeredSlack,
                       XAValue *value) {
     return XAReadRetryingGrowth(
-        [&](bool *grew) {
-            return XAReadValueOnce(descriptor, name, slack, offeredSlack, value, grew);
-        },
+        [&](bool *grew) { return XAReadValueOnce(target, name, slack, offeredSlack, value, grew); },
         "value kept growing while it was read");
 }

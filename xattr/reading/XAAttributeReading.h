@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/XATarget.h"
 #include "runtime/XAMallocHolder.h"
 #include "runtime/XAOutcome.h"
 
@@ -13,7 +14,7 @@
 // again, this many times in all; after that it gives up, Refused with a phrase that says so.
 constexpr int XAReadAttempts = 8;
 
-// The name list of descriptor: names back to back, each ended by a NUL, in length bytes. The
+// The name list of target: names back to back, each ended by a NUL, in length bytes. The
 // buffer holds one zero byte more than length, so even a last name that lacks its NUL ends
 // inside it. Done, or (nothing to walk): Empty when the file has no attributes, Failed with the
 // call's errno, Refused when it kept growing, or OutOfMemory when the buffer could not be had.
@@ -21,7 +22,7 @@ struct XANameList {
     XAMallocHolder bytes;
     ssize_t length = 0;
 };
-XAOutcome XAReadNameList(int descriptor, XANameList *list);
+XAOutcome XAReadNameList(const XATarget &target, XANameList *list);
 
 // Calls visit(name) for each name of the list, in list order, within its length; stops early
 // when visit returns false.
@@ -47,5 +48,5 @@ struct XAValue {
     ssize_t length = 0;
     CFAllocatorRef allocator = kCFAllocatorMalloc;
 };
-XAOutcome XAReadValue(int descriptor, const char *name, size_t slack, size_t offeredSlack,
+XAOutcome XAReadValue(const XATarget &target, const char *name, size_t slack, size_t offeredSlack,
                       XAValue *value);

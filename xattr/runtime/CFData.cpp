@@ -7,6 +7,7 @@
 #include "runtime/CFAllocator.h"
 #include "runtime/CFInternal.h"
 #include "runtime/CFString.h"
+#include "runtime/XAHexDigits.h"
 
 struct CFDataObject {
     CFRuntimeBase base;
@@ -58,13 +59,12 @@ CFStringRef CFDataCopyDescription(CFTypeRef cf) {
     const CFDataObject *data = static_cast<const CFDataObject *>(cf);
     constexpr CFIndex kShownBytes = 24;
     // Written by hand: a description is made for every binary value a snapshot keeps.
-    static const char digits[] = "0123456789abcdef";
     char hex[2 * kShownBytes + 4];
     const CFIndex shown = data->length < kShownBytes ? data->length : kShownBytes;
     char *at = hex;
     for (CFIndex i = 0; i < shown; i++) {
-        *at++ = digits[data->bytes[i] >> 4];
-        *at++ = digits[data->bytes[i] & 0xf];
+        *at++ = XAHexHigh(data->bytes[i]);
+        *at++ = XAHexLow(data->bytes[i]);
     }
     if (data->length > shown) {
         // hex has room for the shown bytes, "..." and the NUL.

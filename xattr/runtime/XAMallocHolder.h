@@ -33,9 +33,6 @@ class XAMallocHolder {
     CFAllocatorRef allocator_ = kCFAllocatorMalloc;
 };
 
-// size zeroed bytes from allocator, or NULL when they cannot be had.
-void *XAAllocateZeroed(CFAllocatorRef allocator, size_t size);
-
 // A data object in allocator that adopts the first length bytes that bytes holds: they are freed
 // with it (to the holder's allocator), and the holder is empty afterwards. NULL when memory
 // fails; the bytes are then freed as well.

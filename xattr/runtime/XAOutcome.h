@@ -1,7 +1,7 @@
 // The outcome of a call whose caller must tell its cases apart: done, nothing there, empty,
 // failed (with the errno saved the moment the call failed), refused for a reason of our own, or
-// out of memory. Returned or handed back in place of a global errno that the next call may
-// overwrite.
+// out of memory. Returned, alone or with what a call made (runtime/XAMade.h), in place of a
+// global errno that the next call may overwrite.
 #pragma once
 
 #include <cerrno>
@@ -54,10 +54,3 @@ struct XAOutcome {
         return "out of memory";
     }
 };
-
-// Stores outcome in *why, when why is not NULL: the out-parameter of the calls that take one.
-inline void XAOutcomeStore(XAOutcome *why, XAOutcome outcome) {
-    if (why != nullptr) {
-        *why = outcome;
-    }
-}

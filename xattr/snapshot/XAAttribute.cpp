@@ -1,5 +1,6 @@
 #include "snapshot/XAAttribute.h"
 
+#include "platform/XATarget.h"
 #include "reading/XAAttributeReading.h"
 #include "reading/XABytesLookLikeUTF8.h"
 #include "runtime/CFRef.h"
@@ -84,7 +85,8 @@ Boolean XAAttributeLoad(XAAttributeRef record, int descriptor, const char *name)
     CFAllocatorRef allocator = CFGetAllocator(record);
     XAValue value;
     value.allocator = allocator;
-    if (!XAReadValue(descriptor, name, XAAttributeValueSlack, 0, &value).done()) {
+    const XATarget target = XATarget::OnDescriptor(descriptor, nullptr);
+    if (!XAReadValue(target, name, XAAttributeValueSlack, 0, &value).done()) {
         return false;
     }
     auto data = CFRef<CFDataRef>::adopt(

@@ -2,20 +2,19 @@
 
 #include <unistd.h>
 
+#include "platform/XAOpenForReading.h"
+#include "platform/XATarget.h"
 #include "reading/XAAttributeReading.h"
-#include "reading/XAOpenForReading.h"
 #include "runtime/CFRef.h"
-#include "runtime/XAMallocHolder.h"
-#include "runtime/XAString.h"
 #include "snapshot/XAAttribute.h"
 
 // Appends a record for each name in list order, until the first name that does not load.
-static void XAFileLoadAttributes(XAFileRef file, int descriptor, CFAllocatorRef recordAllocator) {
+static void XAFileSnapshotLoad(int descriptor, CFMutableArrayRef attributes,
+                               CFAllocatorRef recordAllocator) {
     XANameList names;
-    if (!XAReadNameList(descriptor, &names).done()) {
+    if (!XAReadNameList(XATarget::OnDescriptor(descriptor, nullptr), &names).done()) {
         return;
     }
-    CFMutableArrayRef attributes = XAFileGetAttributes(file);
     XAForEachName(names, [&](const char *name) {
         auto record = CFRef<XAAttributeRef>::adopt(XAAttributeCreate(recordAllocator));
         if (!record || !XAAttributeLoad(record.get(), descriptor, name)) {
@@ -25,21 +24,14 @@ static void XAFileLoadAttributes(XAFileRef file, int descriptor, CFAllocatorRef 
     });
 }
 
-void XAFileRefreshAttributes(XAFileRef file) {
-    XAFileRefreshAttributes(file, CFGetAllocator(file));
-}
-
-void XAFileRefreshAttributes(XAFileRef file, CFAllocatorRef recordAllocator) {
-    XAMallocHolder path(XACopyUTF8String(XAFileGetPath(file)));
-    if (!path) {
-        return;
-    }
-    int descriptor = XAOpenForReading(path.get());
+void XAFileSnapshotRead(const char *path, CFMutableArrayRef attributes,
+                        CFAllocatorRef recordAllocator) {
+    int descriptor = XAOpenForReading(path);
     if (descriptor < 0) {
         return;
     }
-    CFArrayRemoveAllValues(XAFileGetAttributes(file));
-    XAFileLoadAttributes(file, descriptor, recordAllocator);
+    CFArrayRemoveAllValues(attributes);
+    XAFileSnapshotLoad(descriptor, attributes, recordAllocator);
     close(descriptor);
 }
 

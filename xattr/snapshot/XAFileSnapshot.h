@@ -1,13 +1,16 @@
-// The snapshot of a file entry's attributes, read when the entry is made.
+// The snapshot of a file's attributes: one record for each attribute, read when a file entry
+// is made, before any operation runs.
 #pragma once
 
-#include "engine/XAFile.h"
+#include "runtime/CFAllocator.h"
+#include "runtime/CFArray.h"
 
-// Rebuilds file's attributes from the file at its path, the records made in the entry's own
-// allocator; silent on every failure.
-void XAFileRefreshAttributes(XAFileRef file);
-// The same with the records (their objects and buffers) made in recordAllocator, so that a
-// budgeted allocator bounds them: an allocation it refuses ends the snapshot there.
-void XAFileRefreshAttributes(XAFileRef file, CFAllocatorRef recordAllocator);
+// Reads the snapshot of the file at path (NUL-terminated bytes) into attributes, one record for
+// each name in list order, the records (their objects and buffers) made in recordAllocator.
+// Silent on every failure: a file that cannot be opened leaves attributes as they were; else
+// they are emptied first, and the first attribute that does not load, or an allocation that
+// recordAllocator refuses, ends the snapshot there.
+void XAFileSnapshotRead(const char *path, CFMutableArrayRef attributes,
+                        CFAllocatorRef recordAllocator);
 // Registers the class of the snapshot's records.
 void XAFileSnapshotRegisterClasses(void);

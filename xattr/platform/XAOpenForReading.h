@@ -2,15 +2,8 @@
 // asked to wait, never taking a controlling terminal, and not handed on to child processes.
 #pragma once
 
-#include "runtime/CFString.h"
-#include "runtime/XAOutcome.h"
-
 // Whether an open may wait: never, or (for a FIFO whose contents are read) for its writer.
 enum class XAOpenWaiting { Never, ForWriter };
 
-// Opens the file at the NUL-terminated path: a descriptor, or -1 with errno set.
+// Opens the file at the NUL-terminated path: a descriptor, or -1 with errno set, as open does.
 int XAOpenForReading(const char *path, XAOpenWaiting waiting = XAOpenWaiting::Never);
-
-// The same for a path string: a descriptor, or -1 when path has no UTF-8 form or the open fails;
-// *why (when why is not NULL) then holds OutOfMemory or the open's errno.
-int XAOpenPathForReading(CFStringRef path, XAOutcome *why = nullptr);

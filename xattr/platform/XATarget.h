@@ -1,0 +1,51 @@
+// What an operation acts on: one file, named by the bytes of its path, reached through the
+// descriptor that the run opened on it or, when it has none, through the path itself with its
+// final link followed or acted on. The target chooses between the two forms of the seam's calls,
+// so that no operation does; each call returns what the seam returns, -1 with errno set on
+// failure.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+// Whether the path calls of a target follow a final symbolic link or act on the link itself.
+enum class XAFinalLink { Follow, ActOn };
+
+class XATarget {
+  public:
+    // The file open as descriptor; path (lent, may be NULL) names it in messages.
+    static XATarget OnDescriptor(int descriptor, const char *path) {
+        return XATarget(descriptor, path, XAFinalLink::Follow);
+    }
+    // The file at path (lent), through the path calls.
+    static XATarget AtPath(const char *path, XAFinalLink link) { return XATarget(-1, path, link); }
+    // No file at all: what a command that names no files acts on. Every call fails (EBADF).
+    static XATarget None() { return XATarget(-1, nullptr, XAFinalLink::Follow); }
+
+    // The path's bytes, NUL ended, or NULL when nothing names the file.
+    const char *path() const { return path_; }
+    // The open descriptor, or -1 when the target is reached by its path.
+    int descriptor() const { return descriptor_; }
+    bool followsFinalLink() const { return link_ == XAFinalLink::Follow; }
+
+    // The name list into names (size 0: its size only).
+    ssize_t listNames(char *names, size_t size) const;
+    // The value of the attribute called name into value (size 0: its size only).
+    ssize_t getValue(const char *name, void *value, size_t size) const;
+    // Writes the value; options are the seam's create and replace bits.
+    int setValue(const char *name, const void *value, size_t size, int options) const;
+    int removeValue(const char *name) const;
+
+  private:
+    XATarget(int descriptor, const char *path, XAFinalLink link)
+        : path_(path), descriptor_(descriptor), link_(link) {}
+    // Whether the calls go through the descriptor: the target has one, or has nothing else.
+    bool usesDescriptor() const { return descriptor_ >= 0 || path_ == nullptr; }
+    // The seam's options for a path call with options besides.
+    int pathOptions(int options) const;
+
+    const char *path_;
+    int descriptor_;
+    XAFinalLink link_;
+};
