@@ -9,6 +9,7 @@
 #include "operations/XADumpReader.h"
 #include "operations/XADumpWriter.h"
 #include "operations/XATextBuffer.h"
+#include "runtime/XAHexDigits.h"
 
 namespace xatest {
 
@@ -34,7 +35,6 @@ struct PieceSink {
 // Bytes as text, with everything outside printable ASCII (and "\") as \xNN, so that expected
 // events read plainly.
 inline std::string Visible(const char *bytes, size_t length) {
-    static const char digits[] = "0123456789abcdef";
     std::string shown;
     for (size_t i = 0; i < length; ++i) {
         auto byte = static_cast<uint8_t>(bytes[i]);
@@ -42,8 +42,8 @@ inline std::string Visible(const char *bytes, size_t length) {
             shown += static_cast<char>(byte);
         } else {
             shown += "\\x";
-            shown += digits[byte >> 4];
-            shown += digits[byte & 0xF];
+            shown += XAHexHigh(byte);
+            shown += XAHexLow(byte);
         }
     }
     return shown;

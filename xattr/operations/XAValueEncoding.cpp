@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "runtime/CFData.h"
+#include "runtime/XAHexDigits.h"
 #include "runtime/XAMallocHolder.h"
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // What a character is worth as a digit of each encoding: its value, or -1 when it is none.
@@ -24,7 +24,7 @@ constexpr DigitValues MakeDigitValues() {
         values.base64[i] = -1;
     }
     for (int i = 0; i < 16; ++i) {
-        values.hex[static_cast<unsigned char>(kHexDigits[i])] = static_cast<int8_t>(i);
+        values.hex[static_cast<unsigned char>(kXAHexDigits[i])] = static_cast<int8_t>(i);
         values.hex[static_cast<unsigned char>("0123456789ABCDEF"[i])] = static_cast<int8_t>(i);
     }
     for (int i = 0; i < 64; ++i) {
@@ -118,8 +118,8 @@ size_t XABase64DigitsLength(size_t count) {
 
 char *XAWriteHexDigits(const uint8_t *bytes, size_t count, char *out) {
     for (size_t i = 0; i < count; ++i) {
-        *out++ = kHexDigits[bytes[i] >> 4];
-        *out++ = kHexDigits[bytes[i] & 0xF];
+        *out++ = XAHexHigh(bytes[i]);
+        *out++ = XAHexLow(bytes[i]);
     }
     return out;
 }
