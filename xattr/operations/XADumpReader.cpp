@@ -1,5 +1,6 @@
 #include "operations/XADumpReader.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,8 +11,17 @@ namespace {
 constexpr char kFilePrefix[] = "# file: ";
 constexpr size_t kFilePrefixLength = sizeof kFilePrefix - 1;
 
+// Whether a line begins with "# file: ". Its eight bytes are compared as one word.
 bool StartsWithFilePrefix(const char *bytes, size_t length) {
-    return length >= kFilePrefixLength && std::memcmp(bytes, kFilePrefix, kFilePrefixLength) == 0;
+    static_assert(kFilePrefixLength == sizeof(uint64_t));
+    if (length < kFilePrefixLength) {
+        return false;
+    }
+    uint64_t start;
+    uint64_t prefix;
+    std::memcpy(&start, bytes, sizeof start);
+    std::memcpy(&prefix, kFilePrefix, sizeof prefix);
+    return start == prefix;
 }
 
 } // namespace
@@ -45,13 +55,11 @@ bool XADumpReader::readLine(XALine &line, XADumpEvent *event, XAOutcome *outcome
         block_ = Block::None;
         return false;
     }
-    if (StartsWithFilePrefix(line.bytes, line.length)) {
-        return readFileLine(line, event, outcome);
+    if (line.bytes[0] != '#') {
+        return readAttributeLine(line, event);
     }
-    if (line.bytes[0] == '#') {
-        return false;
-    }
-    return readAttributeLine(line, event);
+    // Lines that begin with "#" other than "# file:" ones are comments.
+    return StartsWithFilePrefix(line.bytes, line.length) && readFileLine(line, event, outcome);
 }
 
 bool XADumpReader::readFileLine(XALine &line, XADumpEvent *event, XAOutcome *outcome) {
