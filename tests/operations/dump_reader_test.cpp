@@ -293,18 +293,22 @@ TEST(DumpReader, EveryAllocationThatFailsStopsItAsOutOfMemory) {
     Events whole = ReadAll(dump, 0, limits);
     ASSERT_EQ(whole.size(), 4u);
     for (long nth = 1; nth <= 6; ++nth) {
+        XADumpReader reader(reinterpret_cast<const uint8_t *>(dump.data()), dump.size(), 0, limits);
         XAFaultFailAllocations(nth, 1);
-        Events events = ReadAll(dump, 0, limits);
+        Events events = ReadAll(reader);
         XAFaultFailAllocations(0, 0);
         if (events == whole) {
             break; // past the last allocation
         }
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events.back(), "stopped: out of memory") << nth;
-        // What came before the failure was right.
+        // What came before the failure was right, and nothing comes after it: no attribute
+        // may go to a file whose line was not kept.
         for (size_t i = 0; i + 1 < events.size(); ++i) {
             EXPECT_EQ(events[i], whole[i]);
         }
+        XADumpEvent event;
+        EXPECT_EQ(reader.next(&event).kind, XAOutcomeKind::Absent) << nth;
     }
 }
 

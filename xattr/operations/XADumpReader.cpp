@@ -27,6 +27,9 @@ bool StartsWithFilePrefix(const char *bytes, size_t length) {
 } // namespace
 
 XAOutcome XADumpReader::next(XADumpEvent *event) {
+    if (stopped_) {
+        return XAOutcome::Absent();
+    }
     for (;;) {
         XALine line;
         XAOutcome outcome = lines_.next(&line);
@@ -36,6 +39,8 @@ XAOutcome XADumpReader::next(XADumpEvent *event) {
         *event = XADumpEvent{};
         event->line = line.number;
         if (readLine(line, event, &outcome)) {
+            // Past a path that could not be kept, no attribute could be told whose it is.
+            stopped_ = !outcome.done();
             return outcome;
         }
     }

@@ -65,4 +65,5 @@ class XADumpReader {
     size_t pathCapacity_ = 0;
     size_t pathLength_ = 0;
     Block block_ = Block::None;
+    bool stopped_ = false;
 };
