@@ -1,19 +1,27 @@
 #!/usr/bin/env bash
 # Runs each libFuzzer target of a fuzz build for a bounded time, starting from its seed corpus
 # (copied, so that the repository's corpus stays as it is), and fails on the first crash, leak,
-# sanitizer report or timeout. Usage: fuzz/run.sh [build folder] [seconds per target]
+# sanitizer report or timeout. Usage: fuzz/run.sh [build folder] [seconds per target] [targets]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../build/fuzz}" && pwd)"
 seconds="${2:-60}"
-for target in report value arguments; do
+targets="${3:-report value arguments dump}"
+for target in $targets; do
   work="$build/fuzz-work/$target"
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/artifacts"
   cp "$here/corpus/$target/"* "$work/corpus/"
+  # The dump target's inputs stay within 1 KiB: its reader runs with line limits of 12 to 300
+  # bytes there, so a dump of that size already holds lines past the limit, many blocks and
+  # every escape, and longer ones would only repeat them at a fraction of the runs.
+  options=()
+  if [ "$target" = dump ]; then
+    options=(-max_len=1024)
+  fi
   # Absolute paths: the arguments target works in a folder of its own.
   if ! "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" \
+      "${options[@]}" -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" \
       >"$work/log.txt" 2>&1; then
     tail -n 60 "$work/log.txt" >&2
     echo "fuzz_$target failed; the input is in $work/artifacts" >&2

@@ -9,6 +9,7 @@
 #include "runtime/CFAllocator.h"
 #include "runtime/CFInternal.h"
 #include "runtime/XAASCII.h"
+#include "runtime/XAUTF8.h"
 
 struct CFStringObject {
     CFRuntimeBase base;
@@ -29,40 +30,6 @@ char *InlineBytesOf(CFStringObject *string) {
     return reinterpret_cast<char *>(string + 1);
 }
 
-// The length of one well-formed UTF-8 sequence at bytes (at most count bytes), or 0 when none
-// starts there: overlong forms, surrogates, values beyond U+10FFFF and cut-off sequences are
-// refused. The ranges of the second byte are those that rule out the three faults.
-CFIndex ScanSequence(const uint8_t *bytes, CFIndex count) {
-    const uint8_t lead = bytes[0];
-    CFIndex length;
-    uint8_t low = 0x80;
-    uint8_t high = 0xBF;
-    if (lead < 0x80) {
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (count < length || bytes[1] < low || bytes[1] > high) {
-        return 0;
-    }
-    for (CFIndex i = 2; i < length; i++) {
-        if (bytes[i] < 0x80 || bytes[i] > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
-}
-
 // The length in UTF-16 units of bytes taken in encoding, or -1 when they are not valid in it.
 // Runs of ASCII count one unit a byte and are passed over a word at a time.
 CFIndex MeasureUTF16(const uint8_t *bytes, CFIndex count, CFStringEncoding encoding,
@@ -76,7 +43,7 @@ CFIndex MeasureUTF16(const uint8_t *bytes, CFIndex count, CFStringEncoding encod
         if (at == count) {
             break;
         }
-        const CFIndex length = ScanSequence(bytes + at, count - at);
+        const CFIndex length = XAUTF8SequenceLength(bytes + at, count - at);
         if (length == 0 || encoding == kCFStringEncodingASCII) {
             return -1;
         }
