@@ -175,15 +175,15 @@ const TerminalCase kCases[] = {
      "xattr: $D/gone\\x07: No such file or directory\n",
      "$D/gone\x07\n",
      ""},
-    // The key that is not UTF-8 is shown with the escapes of a terminal; its other bytes as
+    // A key that is not UTF-8 is shown with the escapes of a terminal; its other bytes as
     // they are.
     {"NonUTF8KeyOnTerminal",
      Sink::Pipe,
      Sink::Terminal,
-     {"f"},
+     {"f", "src"},
      {},
-     {"-s", "\xff\x1b", "v", "f"},
-     "xattr: f: user.\xff\\x1b: key is not valid UTF-8\n",
+     {"-c", "\xff\x1b", "src", "f"},
+     "xattr: src: user.\xff\\x1b: no such attribute\n",
      "",
      ""},
     // The too-long key's message keeps its own tabs and newlines.
@@ -210,12 +210,12 @@ const TerminalCase kCases[] = {
     {"NonUTF8KeyOnPipe",
      Sink::Pipe,
      Sink::Pipe,
-     {"f"},
+     {"f", "src"},
      {},
-     {"-d", "\xff\x1b", "f"},
+     {"-c", "\xff\x1b", "src", "f"},
      "",
      "",
-     "xattr: f: user.\xff\x1b: key is not valid UTF-8\n"},
+     "xattr: src: user.\xff\x1b: no such attribute\n"},
 };
 
 void PrintTo(const TerminalCase &row, std::ostream *os) {

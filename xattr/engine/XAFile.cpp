@@ -1,14 +1,10 @@
 #include "engine/XAFile.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "engine/XADiagnostics.h"
 #include "engine/XAOperation.h"
-#include "platform/XAOpenForReading.h"
-#include "platform/XATarget.h"
+#include "platform/XAReachedTarget.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"
@@ -81,21 +77,20 @@ CFMutableArrayRef XAFileGetAttributes(XAFileRef file) {
 }
 
 void XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output) {
-    XAMallocHolder bytes(XACopyUTF8String(XAFileGetFields(file)->path));
+    CFStringRef path = XAFileGetFields(file)->path;
+    XAMallocHolder bytes(XACopyUTF8String(path));
     if (!bytes) {
-        // Every path string has a UTF-8 form, so only memory can be short here.
-        XAReportFailure(output, nullptr, nullptr, "out of memory");
+        XAReportFailure(output, CFStringGetCStringPtr(path, kCFStringEncodingUTF8), nullptr,
+                        "out of memory");
         return;
     }
-    int descriptor = XAOpenForReading(bytes.get());
-    if (descriptor < 0) {
-        XAReportFailure(output, bytes.get(), nullptr, std::strerror(errno));
+    const XAReachedTarget reached(bytes.get(), XAFinalLink::Follow);
+    if (reached.error() != 0) {
+        XAReportFailure(output, bytes.get(), nullptr, std::strerror(reached.error()));
         return;
     }
-    const XATarget target = XATarget::OnDescriptor(descriptor, bytes.get());
     CFIndex count = CFArrayGetCount(operations);
     for (CFIndex index = 0; index < count; ++index) {
-        XAOperationPerform(CFArrayGetValueAtIndex(operations, index), target, output);
+        XAOperationPerform(CFArrayGetValueAtIndex(operations, index), reached.target(), output);
     }
-    close(descriptor);
 }

@@ -1,5 +1,7 @@
 #include "platform/XATarget.h"
 
+#include <sys/stat.h>
+
 #include "platform/XAPlatformXattr.h"
 
 int XATarget::pathOptions(int options) const {
@@ -32,4 +34,15 @@ int XATarget::removeValue(const char *name) const {
         return XAPlatformRemoveXattr(descriptor_, name, XA_XATTR_CREATE | XA_XATTR_REPLACE);
     }
     return XAPlatformPathRemoveXattr(path_, name, pathOptions(XA_XATTR_CREATE | XA_XATTR_REPLACE));
+}
+
+bool XATarget::mayHold(const char *name) const {
+    struct stat status;
+    int queried = -1;
+    if (descriptor_ >= 0) {
+        queried = fstat(descriptor_, &status);
+    } else if (path_ != nullptr) {
+        queried = followsFinalLink() ? stat(path_, &status) : lstat(path_, &status);
+    }
+    return queried != 0 || XAPlatformFileTypeMayHoldName(status.st_mode, name);
 }

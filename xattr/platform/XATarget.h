@@ -9,8 +9,7 @@
 
 #include <cstddef>
 
-// Whether the path calls of a target follow a final symbolic link or act on the link itself.
-enum class XAFinalLink { Follow, ActOn };
+#include "platform/XAOpenForReading.h"
 
 class XATarget {
   public:
@@ -36,6 +35,10 @@ class XATarget {
     // Writes the value; options are the seam's create and replace bits.
     int setValue(const char *name, const void *value, size_t size, int options) const;
     int removeValue(const char *name) const;
+    // Whether the file, as it is now, can hold an attribute called name at all: on Linux a file
+    // that is neither a regular file nor a directory holds no user. attributes. True when its
+    // status cannot be had, so that nothing is passed over on a guess.
+    bool mayHold(const char *name) const;
 
   private:
     XATarget(int descriptor, const char *path, XAFinalLink link)

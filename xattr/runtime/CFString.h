@@ -1,5 +1,5 @@
-// Immutable strings. A string holds well-formed UTF-8 and knows its length in UTF-16 units and
-// in bytes.
+// Immutable strings. A string holds well-formed UTF-8, or for a file or attribute name the bytes
+// the system gave whatever they are, and knows its length in UTF-16 units and in bytes.
 #pragma once
 
 #include "runtime/CFBase.h"
@@ -39,5 +39,11 @@ Boolean XAStringIsWellFormedUTF8(const char *bytes);
 CFStringRef XAStringCreateWithBytesOfObject(CFAllocatorRef alloc, const uint8_t *bytes,
                                             CFIndex numBytes, CFStringEncoding encoding,
                                             CFTypeRef owner);
+// Not of the platform's set: a string of a file or attribute name, which on this system is bytes
+// and need not be UTF-8. It keeps the NUL-terminated bytes exactly, and its UTF-8 form
+// (CFStringGetCString, CFStringGetCStringPtr, XACopyUTF8String) gives them back; a byte that is
+// not part of well-formed UTF-8 counts one UTF-16 unit. NULL only when memory fails (or bytes is
+// NULL).
+CFStringRef XAStringCreateWithNameBytes(CFAllocatorRef alloc, const char *bytes);
 // Not of the platform's set: the length of the string's UTF-8 form in bytes, without a NUL.
 CFIndex XAStringGetUTF8Length(CFStringRef str);
