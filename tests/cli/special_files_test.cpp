@@ -150,24 +150,25 @@ class SpecialFilesAsRoot : public ::testing::Test {
         dir_.file("f");
     }
 
-    // Runs xattr in the folder, under strace when there is one, and fails if any open names one
-    // of the special files.
+    // Runs xattr in the folder. Where there is strace, runs it again under strace (every
+    // command here may be run twice) and fails if any open names one of the special files; the
+    // leak checker of a sanitizer build cannot work under a tracer, so that run goes without it.
     xatest::RunResult RunUnopened(const std::vector<std::string> &arguments) {
-        xatest::RunOptions options;
-        options.cwd = dir_.path();
-        std::string log = dir_ / "opens.log";
-        bool traced = access("/usr/bin/strace", X_OK) == 0;
-        if (traced) {
-            options.prefix = {"/usr/bin/strace",           "-f", "-qq", "-e",
-                              "trace=open,openat,openat2", "-o", log};
+        xatest::RunResult result = xatest::Run(XATTR_BIN, arguments, dir_.path());
+        if (access("/usr/bin/strace", X_OK) != 0) {
+            return result;
         }
-        xatest::RunResult result = xatest::Run(XATTR_BIN, arguments, options);
-        if (traced) {
-            std::string opens = ReadAll(log);
-            EXPECT_NE(opens.find("openat"), std::string::npos) << "strace saw no open at all";
-            for (const char *name : {"\"dev-null\"", "\"dev-none\"", "\"sock\""}) {
-                EXPECT_EQ(opens.find(name), std::string::npos) << name << " was opened:\n" << opens;
-            }
+        std::string log = dir_ / "opens.log";
+        xatest::RunOptions traced;
+        traced.cwd = dir_.path();
+        traced.prefix = {"/usr/bin/strace",           "-f", "-qq", "-e",
+                         "trace=open,openat,openat2", "-o", log};
+        traced.environment = {{"LSAN_OPTIONS", "detect_leaks=0"}};
+        xatest::Run(XATTR_BIN, arguments, traced);
+        std::string opens = ReadAll(log);
+        EXPECT_NE(opens.find("openat"), std::string::npos) << "strace saw no open at all";
+        for (const char *name : {"\"dev-null\"", "\"dev-none\"", "\"sock\""}) {
+            EXPECT_EQ(opens.find(name), std::string::npos) << name << " was opened:\n" << opens;
         }
         return result;
     }
