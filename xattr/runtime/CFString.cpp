@@ -238,13 +238,6 @@ const char *CFStringGetCStringPtr(CFStringRef str, CFStringEncoding encoding) {
     return representable ? BytesOf(str) : nullptr;
 }
 
-Boolean XAStringIsWellFormedUTF8(const char *bytes) {
-    Boolean isASCII;
-    return MeasureUTF16(reinterpret_cast<const uint8_t *>(bytes),
-                        static_cast<CFIndex>(std::strlen(bytes)), kCFStringEncodingUTF8,
-                        &isASCII) >= 0;
-}
-
 CFStringRef XAStringCreateWithBytesOfObject(CFAllocatorRef alloc, const uint8_t *bytes,
                                             CFIndex numBytes, CFStringEncoding encoding,
                                             CFTypeRef owner) {

@@ -30,9 +30,6 @@ Boolean CFStringGetCString(CFStringRef str, char *buffer, CFIndex bufferSize,
 // The UTF-8 bytes without a copy, NUL-terminated, valid while the string lives.
 const char *CFStringGetCStringPtr(CFStringRef str, CFStringEncoding encoding);
 
-// Not of the platform's set: true when the NUL-terminated bytes are well-formed UTF-8, so that
-// a string of them fails to be made only for memory.
-Boolean XAStringIsWellFormedUTF8(const char *bytes);
 // Not of the platform's set: a string of the numBytes bytes at bytes that owner holds, made
 // without copying them. It keeps a reference to owner; the bytes must not change while owner
 // lives, and bytes[numBytes] must be NUL. NULL as for CFStringCreateWithBytes.
