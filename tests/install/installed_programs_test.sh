@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs a build into a fresh temporary prefix and runs the installed programs from there:
 # every file in its place, both programs working, the completion loading.
-# Arguments: the cmake program, the build directory. Exit 77 means skipped.
+# Arguments: the cmake program, the build directory, the project's version, and whether the
+# licence is installed (ON or OFF). Exit 77 means skipped.
 set -uo pipefail
 cmake="$1"
 build="$2"
+version="$3"
+license="$4"
 
 prefix="$(mktemp -d)"
 trap 'rm -rf "$prefix"' EXIT
@@ -27,9 +30,10 @@ if ! "$cmake" --install "$build" --prefix "$prefix" --strip >"$prefix/install.lo
     exit 1
 fi
 
-for file in bin/xattr bin/idbits share/man/man1/xattr.1.gz share/man/man1/idbits.1.gz \
-    share/bash-completion/completions/xattr share/doc/xattr-tools/copyright \
-    share/doc/xattr-tools/changelog.gz; do
+files=(bin/xattr bin/idbits share/man/man1/xattr.1 share/man/man1/idbits.1
+    share/bash-completion/completions/xattr)
+[ "$license" = OFF ] || files+=(share/doc/xattr-tools/LICENSE)
+for file in "${files[@]}"; do
     [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 for program in xattr idbits; do
@@ -43,10 +47,14 @@ if command -v readelf >/dev/null; then
         fi
     done
 fi
-# The manual pages decompress to the pages as written.
+# The manual pages carry the project's version, and a date of the form 2026-12-18.
 for page in xattr idbits; do
-    cmp -s <(gzip -dc "$prefix/share/man/man1/$page.1.gz") "$(dirname "$0")/../../man/$page.1" ||
-        fail "share/man/man1/$page.1.gz is not man/$page.1"
+    title="$(head -n 1 "$prefix/share/man/man1/$page.1")"
+    date='[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'
+    pattern=".TH ${page^^} 1 $date \"xattr-tools $version\" \"User Commands\""
+    # shellcheck disable=SC2053 # a pattern: the brackets of $date match digits.
+    [[ "$title" == $pattern ]] ||
+        fail "share/man/man1/$page.1 begins: $title"
 done
 [ "$failures" -eq 0 ] || exit 1
 
@@ -60,6 +68,7 @@ status=$?
 expect "xattr without arguments: exit status" 0 "$status"
 expect "xattr without arguments: first usage line" \
     "usage: xattr <operation [options]> <files>" "$(printf '%s\n' "$usage" | head -n 1)"
+expect "xattr --version" "xattr $version" "$("$prefix/bin/xattr" --version 2>&1)"
 
 # idbits in report mode, on a report in the shape live mode writes.
 cat >report.txt <<'REPORT'
