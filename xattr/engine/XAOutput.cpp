@@ -38,9 +38,11 @@ bool XAOutputEscapes(XAOutputStream stream) {
 }
 
 void XAOutputInit(void) {
-    // A reader that goes away (| head) must not end the run half way through the files: the
-    // operations go on, and the lost output is dropped.
+    // A reader that goes away (| head) or a file-size limit on the file that output goes to
+    // must not end the run half way through the files: the operations go on, the lost output
+    // is dropped, and a write that failed for the limit is reported at the end.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     XAOutputSetEscaping(isatty(STDOUT_FILENO) != 0, isatty(STDERR_FILENO) != 0);
     static char buffer[1 << 16];
     if (!gXAEscapeResults) {

@@ -25,7 +25,7 @@ void XAOutputInit(void);
 
 // Writes out what the results stream still holds; a write that failed (a full disk) is reported
 // on the messages stream, so that lost output never passes for success. A reader that went away
-// (EPIPE) chose to read no more, and is not reported.
+// (EPIPE) chose to read no more, and is not reported; a file-size limit (EFBIG) is.
 void XAOutputFinish(void);
 
 // Sends results and messages to the given streams from now on; NULL restores standard output
