@@ -1,5 +1,6 @@
 #include "reading/XAAttributeReading.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -26,17 +27,39 @@ static XAOutcome XAOutcomeOfRead(ssize_t length, bool *grew) {
     return XAOutcomeOfSize(length);
 }
 
-// One size query and one read of the name list.
-static XAOutcome XAReadNameListOnce(int descriptor, XANameList *list, bool *grew) {
-    ssize_t size = XAPlatformListXattr(descriptor, nullptr, 0, 0);
+// The room that try number attempt offers its read: the size that query gives on the first try,
+// as the calls are specified; twice the size it gives now on the tries after a read found its
+// buffer too small, so that what grows a little in between still fits; on the last try
+// XAReadMaximum, with no query. Done with *room set, or the outcome of a query that found
+// nothing or failed.
+template <typename Query>
+static XAOutcome XARoomForAttempt(int attempt, Query query, size_t *room) {
+    if (attempt == XAReadAttempts) {
+        *room = XAReadMaximum;
+        return XAOutcome::Done();
+    }
+    ssize_t size = query();
     if (size <= 0) {
         return XAOutcomeOfSize(size);
     }
-    XAMallocHolder bytes(std::calloc(static_cast<size_t>(size) + 1, 1));
+    auto queried = static_cast<size_t>(size);
+    *room = attempt == 1 ? queried : std::min(2 * queried, std::max(queried, XAReadMaximum));
+    return XAOutcome::Done();
+}
+
+// One try at the name list: its size (as the attempt asks), then one read.
+static XAOutcome XAReadNameListOnce(int descriptor, int attempt, XANameList *list, bool *grew) {
+    size_t room = 0;
+    XAOutcome sized = XARoomForAttempt(
+        attempt, [&] { return XAPlatformListXattr(descriptor, nullptr, 0, 0); }, &room);
+    if (!sized.done()) {
+        return sized;
+    }
+    XAMallocHolder bytes(std::calloc(room + 1, 1));
     if (!bytes) {
         return XAOutcome::OutOfMemory();
     }
-    ssize_t length = XAPlatformListXattr(descriptor, bytes.get(), static_cast<size_t>(size), 0);
+    ssize_t length = XAPlatformListXattr(descriptor, bytes.get(), room, 0);
     if (length <= 0) {
         return XAOutcomeOfRead(length, grew);
     }
@@ -53,21 +76,23 @@ static void *XAAllocateUncleared(CFAllocatorRef allocator, size_t size) {
     return CFAllocatorAllocate(allocator, static_cast<CFIndex>(size), 0);
 }
 
-// One size query and one read of a value. A size query never finds a buffer too small, so
-// ERANGE there (a name too long) is the query's failure and is not tried again.
+// One try at a value: its size (as the attempt asks), then one read. A size query never finds a
+// buffer too small, so ERANGE there (a name too long) is the query's failure and is not tried
+// again.
 static XAOutcome XAReadValueOnce(int descriptor, const char *name, size_t slack,
-                                 size_t offeredSlack, XAValue *value, bool *grew) {
-    ssize_t size = XAPlatformGetXattr(descriptor, name, nullptr, 0, 0, 0);
-    if (size <= 0) {
-        return XAOutcomeOfSize(size);
+                                 size_t offeredSlack, int attempt, XAValue *value, bool *grew) {
+    size_t room = 0;
+    XAOutcome sized = XARoomForAttempt(
+        attempt, [&] { return XAPlatformGetXattr(descriptor, name, nullptr, 0, 0, 0); }, &room);
+    if (!sized.done()) {
+        return sized;
     }
-    const size_t capacity = static_cast<size_t>(size) + slack;
+    const size_t capacity = room + slack;
     XAMallocHolder bytes(XAAllocateUncleared(value->allocator, capacity), value->allocator);
     if (!bytes) {
         return XAOutcome::OutOfMemory();
     }
-    ssize_t length = XAPlatformGetXattr(descriptor, name, bytes.get(),
-                                        static_cast<size_t>(size) + offeredSlack, 0, 0);
+    ssize_t length = XAPlatformGetXattr(descriptor, name, bytes.get(), room + offeredSlack, 0, 0);
     if (length <= 0) {
         return XAOutcomeOfRead(length, grew);
     }
@@ -80,12 +105,12 @@ static XAOutcome XAReadValueOnce(int descriptor, const char *name, size_t slack,
     return XAOutcome::Done();
 }
 
-// Calls once(&grew) until its read no longer finds that what it reads grew since its size
-// query, at most XAReadAttempts times; past that, refused with phrase.
+// Calls once(attempt, &grew) until its read no longer finds that what it reads grew since its
+// size query, at most XAReadAttempts times; past that, refused with phrase.
 template <typename Once> static XAOutcome XAReadRetryingGrowth(Once once, const char *phrase) {
     for (int attempt = 1;; ++attempt) {
         bool grew = false;
-        XAOutcome outcome = once(&grew);
+        XAOutcome outcome = once(attempt, &grew);
         if (!grew) {
             return outcome;
         }
@@ -97,15 +122,17 @@ template <typename Once> static XAOutcome XAReadRetryingGrowth(Once once, const 
 
 XAOutcome XAReadNameList(int descriptor, XANameList *list) {
     return XAReadRetryingGrowth(
-        [&](bool *grew) { return XAReadNameListOnce(descriptor, list, grew); },
+        [&](int attempt, bool *grew) {
+            return XAReadNameListOnce(descriptor, attempt, list, grew);
+        },
         "name list kept growing while it was read");
 }
 
 XAOutcome XAReadValue(int descriptor, const char *name, size_t slack, size_t offeredSlack,
                       XAValue *value) {
     return XAReadRetryingGrowth(
-        [&](bool *grew) {
-            return XAReadValueOnce(descriptor, name, slack, offeredSlack, value, grew);
+        [&](int attempt, bool *grew) {
+            return XAReadValueOnce(descriptor, name, slack, offeredSlack, attempt, value, grew);
         },
         "value kept growing while it was read");
 }
