@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/XATerminalText.h"
+
 static FILE *gXAResults = nullptr;
 static FILE *gXAMessages = nullptr;
 static bool gXAEscapeResults = false;
@@ -78,29 +80,6 @@ static FILE *XAOutputBegin(XAOutputStream stream) {
     return XAOutputFile(stream);
 }
 
-// The length of the escape that the byte at bytes[0] begins (length bytes remain): 4 for a C0
-// control or DEL (\xNN), 6 for a C1 pair (\u00NN), 0 for a byte shown as it is.
-static size_t XAEscapeLength(const unsigned char *bytes, size_t length) {
-    if (bytes[0] < 0x20 || bytes[0] == 0x7f) {
-        return 4;
-    }
-    if (bytes[0] == 0xc2 && length > 1 && bytes[1] >= 0x80 && bytes[1] <= 0x9f) {
-        return 6;
-    }
-    return 0;
-}
-
-// Writes the escape of the control at bytes[0] (escape is its length) into out, no NUL added;
-// returns the number of source bytes it stands for.
-static size_t XAEscapeWrite(const unsigned char *bytes, size_t escape, char *out) {
-    static const char digits[] = "0123456789abcdef";
-    unsigned int code = escape == 4 ? bytes[0] : bytes[1];
-    std::memcpy(out, escape == 4 ? "\\x" : "\\u00", escape - 2);
-    out[escape - 2] = digits[code >> 4];
-    out[escape - 1] = digits[code & 0xf];
-    return escape == 4 ? 1 : 2;
-}
-
 size_t XAOutputShownLength(XAOutputStream stream, const char *text) {
     size_t length = std::strlen(text);
     if (!XAOutputEscapes(stream)) {
@@ -109,11 +88,16 @@ size_t XAOutputShownLength(XAOutputStream stream, const char *text) {
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
     size_t shown = 0;
     for (size_t index = 0; index < length;) {
-        size_t escape = XAEscapeLength(bytes + index, length - index);
-        shown += escape != 0 ? escape : 1;
-        index += escape == 6 ? 2 : 1;
+        XATerminalPiece piece = XATerminalNextPiece(bytes + index, length - index);
+        shown += XATerminalShownLength(piece);
+        index += piece.length;
     }
     return shown;
+}
+
+size_t XAOutputShownColumns(XAOutputStream stream, const char *text) {
+    size_t length = std::strlen(text);
+    return XAOutputEscapes(stream) ? XATerminalColumns(text, length) : length;
 }
 
 // Fills out (capacity bytes, at least 1) with the escaped form of text, NUL ended; stops short,
@@ -122,17 +106,18 @@ static void XAEscapeInto(const char *text, size_t length, char *out, size_t capa
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
     size_t used = 0;
     for (size_t index = 0; index < length;) {
-        size_t escape = XAEscapeLength(bytes + index, length - index);
-        size_t need = escape != 0 ? escape : 1;
+        XATerminalPiece piece = XATerminalNextPiece(bytes + index, length - index);
+        size_t need = XATerminalShownLength(piece);
         if (used + need >= capacity) {
             break;
         }
-        if (escape != 0) {
-            index += XAEscapeWrite(bytes + index, escape, out + used);
+        if (piece.form == XATerminalForm::AsIs) {
+            std::memcpy(out + used, text + index, piece.length);
         } else {
-            out[used] = text[index++];
+            XATerminalWriteEscape(piece, out + used);
         }
         used += need;
+        index += piece.length;
     }
     out[used] = '\0';
 }
@@ -184,15 +169,16 @@ void XAOutputText(XAOutputStream stream, const char *bytes, size_t length) {
     const auto *unsignedBytes = reinterpret_cast<const unsigned char *>(bytes);
     size_t runStart = 0;
     for (size_t index = 0; index < length;) {
-        size_t escape = XAEscapeLength(unsignedBytes + index, length - index);
-        if (escape == 0) {
-            ++index;
+        XATerminalPiece piece = XATerminalNextPiece(unsignedBytes + index, length - index);
+        if (piece.form == XATerminalForm::AsIs) {
+            index += piece.length;
             continue;
         }
         XAOutputBytes(file, bytes + runStart, index - runStart);
         char shown[6];
-        index += XAEscapeWrite(unsignedBytes + index, escape, shown);
-        XAOutputBytes(file, shown, escape);
+        XATerminalWriteEscape(piece, shown);
+        XAOutputBytes(file, shown, XATerminalShownLength(piece));
+        index += piece.length;
         runStart = index;
     }
     XAOutputBytes(file, bytes + runStart, length - runStart);

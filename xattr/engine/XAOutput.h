@@ -3,12 +3,11 @@
 // and every text from outside (a name, a value, a path, an argument) passes through XAShownText
 // or XAOutputText on its way to a stream. A test may hand in streams of its own.
 //
-// On a stream that is a terminal, outside text is shown with its control codes escaped, so that
-// no name, value or path can retitle or reprogram the terminal: the C0 controls 0x01-0x1f and
-// DEL as \xNN (lower-case hex), the C1 controls (in UTF-8 the pairs c2 80 - c2 9f) as
-// \u0080-\u009f; every other byte, the backslash included, goes out as it is. The program's own
-// text (formats, separators, the layout's tabs and newlines) is never escaped. Pipes and files
-// get every byte as it is.
+// On a stream that is a terminal, outside text is shown as engine/XATerminalText.h says, so that
+// no name, value or path can retitle or reprogram the terminal or reorder the line: controls
+// and bytes that are not well-formed UTF-8 as \xNN, the C1, bidirectional and separator
+// characters as \uNNNN, everything else as it is. The program's own text (formats, separators,
+// the layout's tabs and newlines) is never escaped. Pipes and files get every byte as it is.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +39,10 @@ bool XAOutputEscapes(XAOutputStream stream);
 
 // The length in bytes of text as XAShownText shows it on stream.
 size_t XAOutputShownLength(XAOutputStream stream, const char *text);
+
+// How wide text is as shown on stream, for lining texts up: display columns where the stream
+// escapes (a terminal), bytes elsewhere.
+size_t XAOutputShownColumns(XAOutputStream stream, const char *text);
 
 // Text from outside as it is written on stream: the text itself where nothing needs escaping,
 // else its escaped form. Lives until the end of the print it is made for.

@@ -91,8 +91,9 @@ void XAPrintHeaderLine(CFStringRef path, int32_t parseable) {
 
 void XAPrintAttributeLine(const char *name, const uint8_t *bytes, CFIndex length, int32_t parseable,
                           int width) {
-    // "%s=" in the parseable layout, else "\t%*s\t": the name right-aligned in width bytes as
-    // shown. Written piece by piece, as printf costs a good part of a short value's line.
+    // "%s=" in the parseable layout, else "\t%*s\t": the name right-aligned in width bytes, or
+    // on a terminal display columns, as shown. Written piece by piece, as printf costs a good
+    // part of a short value's line.
     size_t nameLength = std::strlen(name);
     if (parseable == XAOptionLayoutParseable) {
         XAOutputText(XAOutputStream::Results, name, nameLength);
@@ -100,7 +101,7 @@ void XAPrintAttributeLine(const char *name, const uint8_t *bytes, CFIndex length
     } else {
         XAOutputLiteral(XAOutputStream::Results, "\t");
         size_t shown = XAOutputEscapes(XAOutputStream::Results)
-                           ? XAOutputShownLength(XAOutputStream::Results, name)
+                           ? XAOutputShownColumns(XAOutputStream::Results, name)
                            : nameLength;
         if (width > 0 && shown < static_cast<size_t>(width)) {
             XAOutputSpaces(XAOutputStream::Results, static_cast<size_t>(width) - shown);
