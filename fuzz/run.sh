@@ -6,14 +6,19 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../build/fuzz}" && pwd)"
 seconds="${2:-60}"
-for target in report value arguments; do
+for target in report value arguments set_data; do
+  # The --set-data reader meets contents larger than a pipe's own buffer (64 KiB) too.
+  options=()
+  if [ "$target" = set_data ]; then
+    options=(-max_len=70000)
+  fi
   work="$build/fuzz-work/$target"
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/artifacts"
   cp "$here/corpus/$target/"* "$work/corpus/"
   # Absolute paths: the arguments target works in a folder of its own.
   if ! "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" \
+      -print_final_stats=1 -artifact_prefix="$work/artifacts/" "${options[@]}" "$work/corpus" \
       >"$work/log.txt" 2>&1; then
     tail -n 60 "$work/log.txt" >&2
     echo "fuzz_$target failed; the input is in $work/artifacts" >&2
