@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -62,7 +63,13 @@ Feed gFeed;
 
 // Sends feed's bytes in pieces until all are sent or the reader has gone.
 void Send(const Feed &feed) {
-    int fd = feed.fifo != nullptr ? open(feed.fifo, O_WRONLY | O_CLOEXEC) : feed.fd;
+    int fd = feed.fd;
+    if (feed.fifo != nullptr) {
+        // libFuzzer's timer signal may interrupt the wait for the reader.
+        do {
+            fd = open(feed.fifo, O_WRONLY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+    }
     Require(fd >= 0, "open the feed");
     for (size_t sent = 0, pieces = 0; sent < feed.length; ++pieces) {
         size_t left = feed.length - sent;

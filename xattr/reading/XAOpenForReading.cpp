@@ -10,7 +10,13 @@
 int XAOpenForReading(const char *path, XAOpenWaiting waiting) {
     // Read-only even for writes: the attribute calls work through the descriptor.
     int blocking = waiting == XAOpenWaiting::ForWriter ? 0 : O_NONBLOCK;
-    return open(path, O_RDONLY | blocking | O_NOCTTY | O_CLOEXEC);
+    int descriptor;
+    // An open that waits (for a FIFO's writer) ends early when a caught signal interrupts it,
+    // as a debugger's or a profiler's may be; it is made again.
+    do {
+        descriptor = open(path, O_RDONLY | blocking | O_NOCTTY | O_CLOEXEC);
+    } while (descriptor < 0 && errno == EINTR);
+    return descriptor;
 }
 
 int XAOpenPathForReading(CFStringRef path, XAOutcome *why) {
