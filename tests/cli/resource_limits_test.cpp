@@ -86,8 +86,8 @@ TEST(ResourceLimits, MoreFilesThanDescriptors) {
     EXPECT_EQ(result.err, "");
     std::string expected;
     for (const auto &file : files) {
-        expected +=
-            file + ":\nuser.k=v\n" + file + ":\nuser.c=copied\nuser.d=from file\nuser.k=v\n";
+        expected.append(file).append(":\nuser.k=v\n");
+        expected.append(file).append(":\nuser.c=copied\nuser.d=from file\nuser.k=v\n");
         EXPECT_EQ(xatest::UserXattrNames(dir / file).size(), 3u) << file;
     }
     EXPECT_EQ(xatest::SortAttributeLines(result.out, dir.path()),

@@ -3,7 +3,6 @@
 #include <locale.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <cwchar>
 
 namespace {
@@ -122,7 +121,8 @@ size_t XATerminalShownLength(const XATerminalPiece &piece) {
 void XATerminalWriteEscape(const XATerminalPiece &piece, char *out) {
     static const char digits[] = "0123456789abcdef";
     size_t shown = XATerminalShownLength(piece);
-    std::memcpy(out, piece.form == XATerminalForm::Byte ? "\\x" : "\\u", 2);
+    out[0] = '\\';
+    out[1] = piece.form == XATerminalForm::Byte ? 'x' : 'u';
     uint32_t code = piece.code;
     for (size_t index = shown; index-- > 2;) {
         out[index] = digits[code & 0xf];
