@@ -3,14 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/XATerminalEscapes.h"
+#include "engine/XATerminalText.h"
 
 XAShownText::XAShownText(const char *text, bool escape) : text_(text) {
     if (text == nullptr || !escape) {
         return;
     }
     size_t length = std::strlen(text);
-    size_t shown = XAEscapedLength(text, length);
+    size_t shown = XATerminalShownTextLength(text, length);
     if (shown == length) {
         return;
     }
@@ -23,7 +23,7 @@ XAShownText::XAShownText(const char *text, bool escape) : text_(text) {
             capacity = shown + 1;
         }
     }
-    XAEscapeInto(text, length, out, capacity);
+    XATerminalShowInto(text, length, out, capacity);
     text_ = out;
 }
 

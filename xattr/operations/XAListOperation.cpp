@@ -30,11 +30,12 @@ XA_DEFINE_CLASS(XAListOperation);
 // The read of a value is offered one byte more than its queried size.
 static constexpr size_t XAListOfferedSlack = 1;
 
-// The length in bytes of the longest listed name as shown; every name counts, readable or not.
+// The width of the longest listed name as shown (display columns on a terminal, bytes
+// elsewhere); every name counts, readable or not.
 static int XAListOperationNameWidth(const XAOutput &output, const XANameList &names) {
     size_t width = 0;
     XAForEachName(names, [&](const char *name) {
-        width = std::max(width, output.shownLength(XAOutputStream::Results, name));
+        width = std::max(width, output.shownColumns(XAOutputStream::Results, name));
         return true;
     });
     return static_cast<int>(width);

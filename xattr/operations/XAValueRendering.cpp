@@ -82,8 +82,9 @@ void XAPrintHeaderLine(XAOutput &output, const char *path, int32_t parseable) {
 
 void XAPrintAttributeLine(XAOutput &output, const char *name, const uint8_t *bytes, CFIndex length,
                           int32_t parseable, int width) {
-    // "%s=" in the parseable layout, else "\t%*s\t": the name right-aligned in width bytes as
-    // shown. Written piece by piece, as printf costs a good part of a short value's line.
+    // "%s=" in the parseable layout, else "\t%*s\t": the name right-aligned in width bytes, or
+    // on a terminal display columns, as shown. Written piece by piece, as printf costs a good
+    // part of a short value's line.
     size_t nameLength = std::strlen(name);
     if (parseable == XAOptionLayoutParseable) {
         output.text(XAOutputStream::Results, name, nameLength);
@@ -91,7 +92,7 @@ void XAPrintAttributeLine(XAOutput &output, const char *name, const uint8_t *byt
     } else {
         output.literal(XAOutputStream::Results, "\t");
         size_t shown = output.escapes(XAOutputStream::Results)
-                           ? output.shownLength(XAOutputStream::Results, name)
+                           ? output.shownColumns(XAOutputStream::Results, name)
                            : nameLength;
         if (width > 0 && shown < static_cast<size_t>(width)) {
             output.spaces(XAOutputStream::Results, static_cast<size_t>(width) - shown);
@@ -117,6 +118,5 @@ void XAPrintAttribute(const XATarget &target, XAOutput &output, const char *name
         XAReportReadFailure(output, target.path(), name, outcome);
         return;
     }
-    XAPrintAttributeLine(output, name, value.data(), value.length, parseable,
-                         width);
+    XAPrintAttributeLine(output, name, value.data(), value.length, parseable, width);
 }

@@ -1,0 +1,97 @@
+// The limits a shell can put on a run, end to end: a file-size limit on the file that standard
+// output goes to, and a descriptor limit lower than the number of files named. Under neither
+// may the run end early or skip a file.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/XACliCase.h"
+
+namespace {
+
+// Files named f0, f1, ... in dir, each holding user.big (value bytes of x); their names.
+std::vector<std::string> MakeFiles(const xatest::TempDir &dir, int count, size_t value) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        std::string name = "f" + std::to_string(i);
+        dir.file(name);
+        EXPECT_TRUE(xatest::SetXattr(dir / name, "user.big", std::string(value, 'x'))) << name;
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::string Contents(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+// Standard output to a file that may grow to 64 blocks only, while the listing of the files is
+// many times that: the writes past the limit fail (the signal that a shell's default would end
+// the run with is ignored), the failure is said once at the end, and every file is still set.
+TEST(ResourceLimits, FileSizeLimitOnStandardOutput) {
+    xatest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    XA_SKIP_WITHOUT_USER_XATTRS(dir.path());
+    // A shell cannot undo an ignored signal for the programs it starts; start from the default.
+    std::signal(SIGXFSZ, SIG_DFL);
+    std::vector<std::string> files = MakeFiles(dir, 300, 2048);
+    std::vector<std::string> arguments = {"-s", "k", "v", "-l"};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    xatest::RunResult result =
+        xatest::Run(XATTR_BIN, arguments, dir.path(), 60,
+                    {"/bin/sh", "-c", "ulimit -f 64; exec \"$0\" \"$@\" >out"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "xattr: standard output: File too large\n");
+    // What was written is the start of the whole listing, as a run without the limit prints it.
+    std::string out = Contents(dir / "out");
+    arguments.erase(arguments.begin(), arguments.begin() + 3);
+    std::string whole = xatest::Run(XATTR_BIN, arguments, dir.path(), 60).out;
+    EXPECT_GT(out.size(), 0u);
+    EXPECT_LT(out.size(), whole.size());
+    EXPECT_TRUE(whole.compare(0, out.size(), out) == 0);
+    int set = 0;
+    for (const auto &file : files) {
+        set += xatest::GetXattr(dir / file, "user.k") == std::optional<std::string>("v") ? 1 : 0;
+    }
+    EXPECT_EQ(set, static_cast<int>(files.size()));
+}
+
+// Far more files than descriptors: every descriptor opened for a file (the snapshot's, the
+// run's, a value file's, a copy source's) must be closed before the next file is taken, or the
+// opens past the limit fail.
+TEST(ResourceLimits, MoreFilesThanDescriptors) {
+    xatest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    XA_SKIP_WITHOUT_USER_XATTRS(dir.path());
+    const int limit = 32;
+    std::vector<std::string> files = MakeFiles(dir, 4 * limit, 1);
+    dir.file("value", "from file");
+    dir.file("src");
+    ASSERT_TRUE(xatest::SetXattr(dir / "src", "user.c", "copied"));
+    std::vector<std::string> arguments = {"-s", "k",   "v",  "-sd", "d",   "value", "-c",
+                                          "c",  "src", "-d", "big", "-gp", "k",     "-lp"};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    std::string script = "ulimit -n " + std::to_string(limit) + "; exec \"$0\" \"$@\"";
+    xatest::RunResult result =
+        xatest::Run(XATTR_BIN, arguments, dir.path(), 60, {"/bin/sh", "-c", script});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    std::string expected;
+    for (const auto &file : files) {
+        expected.append(file).append(":\nuser.k=v\n");
+        expected.append(file).append(":\nuser.c=copied\nuser.d=from file\nuser.k=v\n");
+        EXPECT_EQ(xatest::UserXattrNames(dir / file).size(), 3u) << file;
+    }
+    EXPECT_EQ(xatest::SortAttributeLines(result.out, dir.path()),
+              xatest::SortAttributeLines(expected, dir.path()));
+}
+
+} // namespace
