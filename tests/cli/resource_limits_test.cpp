@@ -1,7 +1,10 @@
 // The limits a shell can put on a run, end to end: a file-size limit on the file that standard
-// output goes to, and a descriptor limit lower than the number of files named. Under neither
-// may the run end early or skip a file.
+// output goes to, a descriptor limit lower than the number of files named, and a memory limit
+// lower than what the snapshots of the files would take. Under none may the run end early or
+// skip a file.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <csignal>
 #include <fstream>
@@ -13,16 +16,47 @@
 
 namespace {
 
-// Files named f0, f1, ... in dir, each holding user.big (value bytes of x); their names.
-std::vector<std::string> MakeFiles(const xatest::TempDir &dir, int count, size_t value) {
+// Files named f0, f1, ... in dir, each holding attributes user.big, user.big1, ... (as many as
+// asked, each value bytes of x); their names.
+std::vector<std::string> MakeFiles(const xatest::TempDir &dir, int count, size_t value,
+                                   int attributes = 1) {
     std::vector<std::string> names;
+    const std::string bytes(value, 'x');
     for (int i = 0; i < count; ++i) {
         std::string name = "f" + std::to_string(i);
         dir.file(name);
-        EXPECT_TRUE(xatest::SetXattr(dir / name, "user.big", std::string(value, 'x'))) << name;
+        for (int a = 0; a < attributes; ++a) {
+            std::string key = a == 0 ? "user.big" : "user.big" + std::to_string(a);
+            EXPECT_TRUE(xatest::SetXattr(dir / name, key, bytes)) << name << " " << key;
+        }
         names.push_back(name);
     }
     return names;
+}
+
+// Whether the program runs as itself: a sanitizer build or a wrapper script (valgrind's, see
+// tests/faults/memcheck.sh) reserves far more address space than the program uses, so that a
+// limit on it tells nothing there.
+bool RunsAsItself(std::string *why) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    *why = "a sanitizer build";
+    return false;
+#else
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+    *why = "a sanitizer build";
+    return false;
+#endif
+#endif
+    std::ifstream program(XATTR_BIN, std::ios::binary);
+    char magic[4] = {};
+    program.read(magic, sizeof magic);
+    if (magic[0] != '\x7f' || std::string(magic + 1, 3) != "ELF") {
+        *why = "a program run through a wrapper";
+        return false;
+    }
+    return true;
+#endif
 }
 
 std::string Contents(const std::string &path) {
@@ -92,6 +126,34 @@ TEST(ResourceLimits, MoreFilesThanDescriptors) {
     }
     EXPECT_EQ(xatest::SortAttributeLines(result.out, dir.path()),
               xatest::SortAttributeLines(expected, dir.path()));
+}
+
+// A virtual-memory limit far below what the snapshots of all the files would take (2,000 files
+// of 4 x 60 KiB): the snapshots give way, and the set is made on every file without a word.
+TEST(ResourceLimits, MemoryLimitBelowTheSnapshots) {
+    std::string why;
+    if (!RunsAsItself(&why)) {
+        GTEST_SKIP() << "a virtual-memory limit cannot be tested under " << why;
+    }
+    // tmpfs holds values of 60 KiB; most other filesystems hold a block's worth.
+    xatest::TempDir dir("/dev/shm");
+    ASSERT_TRUE(dir.ok());
+    XA_SKIP_WITHOUT_USER_XATTRS(dir.path());
+    std::vector<std::string> files = MakeFiles(dir, 2000, 60 * 1024, 4);
+    ASSERT_FALSE(HasFailure()) << "the folder takes no 4 x 60 KiB per file";
+    std::vector<std::string> arguments = {"-s", "a", "b"};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    xatest::RunResult result =
+        xatest::Run(XATTR_BIN, arguments, dir.path(), 120,
+                    {"/bin/sh", "-c", "ulimit -v 65000; exec \"$0\" \"$@\""});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.empty()) << result.err.substr(0, 300);
+    int set = 0;
+    for (const auto &file : files) {
+        set += xatest::GetXattr(dir / file, "user.a") == std::optional<std::string>("b") ? 1 : 0;
+    }
+    EXPECT_EQ(set, static_cast<int>(files.size()));
 }
 
 } // namespace

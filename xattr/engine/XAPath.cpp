@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "runtime/CFAllocator.h"
+#include "runtime/XAMemory.h"
 
 // Stores the path string of bytes, kept exactly whatever they are, in resolved.
 static void XAResolveToString(XAResolvedPath *resolved, const char *bytes) {
@@ -28,7 +29,7 @@ static void XAResolveJoined(XAResolvedPath *resolved, const char *argument) {
         return;
     }
     size_t size = std::strlen(directory.get()) + std::strlen(argument) + 2;
-    XAMallocHolder joined(std::calloc(size, 1));
+    XAMallocHolder joined(XAMemoryAllocateCleared(size, 1));
     if (!joined) {
         resolved->outcome = XAOutcome::OutOfMemory();
         return;

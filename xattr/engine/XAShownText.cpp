@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/XATerminalText.h"
+#include "runtime/XAMemory.h"
 
 XAShownText::XAShownText(const char *text, bool escape) : text_(text) {
     if (text == nullptr || !escape) {
@@ -17,7 +18,7 @@ XAShownText::XAShownText(const char *text, bool escape) : text_(text) {
     char *out = inline_;
     size_t capacity = sizeof inline_;
     if (shown >= capacity) {
-        owned_ = static_cast<char *>(std::malloc(shown + 1));
+        owned_ = static_cast<char *>(XAMemoryAllocate(shown + 1));
         if (owned_ != nullptr) {
             out = owned_;
             capacity = shown + 1;

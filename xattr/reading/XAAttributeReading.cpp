@@ -8,6 +8,7 @@
 
 #include "platform/XAPlatformXattr.h"
 #include "platform/XATarget.h"
+#include "runtime/XAMemory.h"
 #include "runtime/XAReusedBuffers.h"
 
 // The first room of a reused buffer: a file's names, or one value, as they usually are. The
@@ -63,7 +64,7 @@ static XAOutcome XAReadNameListOnce(const XATarget &target, int attempt, XANameL
     if (!sized.done()) {
         return sized;
     }
-    XAMallocHolder bytes(std::calloc(room + 1, 1));
+    XAMallocHolder bytes(XAMemoryAllocateCleared(room + 1, 1));
     if (!bytes) {
         return XAOutcome::OutOfMemory();
     }
