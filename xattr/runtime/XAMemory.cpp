@@ -10,14 +10,13 @@ void *gXAReliefInfo = nullptr;
 bool gXARefusingExpendable = false;
 
 // After a needed allocation failed: gives the expendable memory back, once in an account.
+// Outside an account there is none to give back.
 void XAMemoryRelieve() {
-    if (gXARefusingExpendable) {
+    if (gXARelieve == nullptr || gXARefusingExpendable) {
         return;
     }
     gXARefusingExpendable = true;
-    if (gXARelieve != nullptr) {
-        gXARelieve(gXAReliefInfo);
-    }
+    gXARelieve(gXAReliefInfo);
 }
 
 // attempt() once, and when it failed once again, after the relief (memory that another part of
@@ -58,6 +57,7 @@ void XAMemoryClearRelief(void *info) {
     if (gXAReliefInfo == info) {
         gXARelieve = nullptr;
         gXAReliefInfo = nullptr;
+        gXARefusingExpendable = false;
     }
 }
 

@@ -23,9 +23,11 @@ void *XAMemoryAllocateCleared(size_t count, size_t size);
 // when they cannot be had.
 void *XAMemoryReallocate(void *memory, size_t size);
 
-// What gives the expendable memory back: relieve(info), called at most once and giving back
-// only, as memory needed elsewhere has just failed. Setting it begins a new account, where
-// expendable memory is had again; clearing it (with the same info) ends that account.
+// What gives the expendable memory back: relieve(info) (not NULL), called at most once and
+// giving back only, as memory needed elsewhere has just failed. Setting it begins a new
+// account, where expendable memory is had again; clearing it (with the same info) ends that
+// account. Outside an account a failed allocation is still tried once again, and expendable
+// memory is never refused.
 void XAMemorySetRelief(void (*relieve)(void *info), void *info);
 void XAMemoryClearRelief(void *info);
 // Whether expendable memory is refused now: needed memory ran short in this account.
