@@ -59,6 +59,16 @@ bool RunsAsItself(std::string *why) {
 #endif
 }
 
+// How many of files in dir hold the attribute name with value.
+int FilesHolding(const xatest::TempDir &dir, const std::vector<std::string> &files,
+                 const std::string &name, const std::string &value) {
+    int holding = 0;
+    for (const auto &file : files) {
+        holding += xatest::GetXattr(dir / file, name) == std::optional<std::string>(value) ? 1 : 0;
+    }
+    return holding;
+}
+
 std::string Contents(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream contents;
@@ -91,11 +101,7 @@ TEST(ResourceLimits, FileSizeLimitOnStandardOutput) {
     EXPECT_GT(out.size(), 0u);
     EXPECT_LT(out.size(), whole.size());
     EXPECT_TRUE(whole.compare(0, out.size(), out) == 0);
-    int set = 0;
-    for (const auto &file : files) {
-        set += xatest::GetXattr(dir / file, "user.k") == std::optional<std::string>("v") ? 1 : 0;
-    }
-    EXPECT_EQ(set, static_cast<int>(files.size()));
+    EXPECT_EQ(FilesHolding(dir, files, "user.k", "v"), static_cast<int>(files.size()));
 }
 
 // Far more files than descriptors: every descriptor opened for a file (the snapshot's, the
@@ -139,7 +145,7 @@ TEST(ResourceLimits, MemoryLimitBelowTheSnapshots) {
     xatest::TempDir dir("/dev/shm");
     ASSERT_TRUE(dir.ok());
     XA_SKIP_WITHOUT_USER_XATTRS(dir.path());
-    std::vector<std::string> files = MakeFiles(dir, 2000, 60 * 1024, 4);
+    std::vector<std::string> files = MakeFiles(dir, 2000, size_t{60} * 1024, 4);
     ASSERT_FALSE(HasFailure()) << "the folder takes no 4 x 60 KiB per file";
     std::vector<std::string> arguments = {"-s", "a", "b"};
     arguments.insert(arguments.end(), files.begin(), files.end());
@@ -149,11 +155,7 @@ TEST(ResourceLimits, MemoryLimitBelowTheSnapshots) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(result.err.empty()) << result.err.substr(0, 300);
-    int set = 0;
-    for (const auto &file : files) {
-        set += xatest::GetXattr(dir / file, "user.a") == std::optional<std::string>("b") ? 1 : 0;
-    }
-    EXPECT_EQ(set, static_cast<int>(files.size()));
+    EXPECT_EQ(FilesHolding(dir, files, "user.a", "b"), static_cast<int>(files.size()));
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "reading/XAAttributeReading.h"
 #include "reading/support/XAFaultXattr.h"
 #include "runtime/XAMallocHolder.h"
+#include "runtime/XAReusedBuffers.h"
 #include "runtime/XAString.h"
 #include "snapshot/XAAttribute.h"
 #include "support/XAObjectTestSupport.h"
@@ -150,6 +151,36 @@ TEST_P(Growths, NameListIsReadWholeOrGivenUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reading, Growths, testing::ValuesIn(kGrowthRows), xatest::RowName);
+
+// The reads of a walk, into buffers it reuses, meet what outruns every room to spare the same
+// way: the last try reads with the kernel's largest size and gets the whole of it.
+TEST_F(ReadFaults, ReusedBuffersReadWhatOutrunsEveryRoom) {
+    value_ = std::string(300, 'v');
+    ASSERT_EQ(setxattr(file_.c_str(), "user.k", value_.data(), value_.size(), 0), 0);
+    XAReusedBuffers buffers;
+    const XATarget reusing = target().readingInto(&buffers);
+    GrowValue(1000, Growth::MoreThanDouble);
+    XAValue value;
+    XAOutcome read = XAReadValue(reusing, "user.k", 0, 0, &value);
+    ASSERT_TRUE(read.done()) << read.reason();
+    EXPECT_GT(value_.size(), 600u); // it grew past the room that its first size query asked for
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(value.data()),
+                          static_cast<size_t>(value.length)),
+              value_);
+
+    GrowNameList(1000, Growth::MoreThanDouble);
+    for (int n = 0; n < 60; ++n) {
+        std::string name = "user.first" + std::to_string(n);
+        ASSERT_EQ(setxattr(file_.c_str(), name.c_str(), "f", 1, 0), 0);
+        added_.insert(name);
+    }
+    XANameList list;
+    XAOutcome listed = XAReadNameList(reusing, &list);
+    ASSERT_TRUE(listed.done()) << listed.reason();
+    std::set<std::string> expected = added_;
+    expected.insert("user.k");
+    EXPECT_EQ(Names(list), expected);
+}
 
 // ERANGE from the size query itself says the name is too long, and asking again cannot help;
 // nor can it for a read that fails for another reason.

@@ -32,10 +32,12 @@ char *XACopyUTF8String(CFStringRef string) {
 char *XACopyJoinedBytes(const char *first, const char *second) {
     const size_t firstLength = std::strlen(first);
     const size_t secondLength = std::strlen(second);
-    char *bytes = static_cast<char *>(XAMemoryAllocate(firstLength + secondLength + 1));
+    const size_t length = firstLength + secondLength;
+    char *bytes = static_cast<char *>(XAMemoryAllocate(length + 1));
     if (bytes != nullptr) {
         std::memcpy(bytes, first, firstLength);
-        std::memcpy(bytes + firstLength, second, secondLength + 1);
+        std::memcpy(bytes + firstLength, second, secondLength);
+        bytes[length] = '\0';
     }
     return bytes;
 }
