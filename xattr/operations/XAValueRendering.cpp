@@ -117,6 +117,5 @@ void XAPrintAttribute(const XATarget &target, XAOutput &output, const char *name
         XAReportReadFailure(output, target.path(), name, outcome);
         return;
     }
-    XAPrintAttributeLine(output, name, value.data(), value.length, parseable,
-                         width);
+    XAPrintAttributeLine(output, name, value.data(), value.length, parseable, width);
 }
