@@ -32,10 +32,14 @@ int IdbitsPrintAnswer(char *serial, long failuresBefore, FILE *out, FILE *err) {
 }
 
 int IdbitsFinishOutput(FILE *out, FILE *err) {
-    // Lines that could not be written (a full disk, a closed pipe) are no answer either.
+    // Lines that could not be written (a full disk, a closed pipe) are no answer either. A
+    // reader that went away hears nothing more.
     errno = 0;
     if (fflush(out) != 0 || ferror(out) != 0) {
-        fprintf(err, "idbits: standard output: %s\n", errno != 0 ? strerror(errno) : "write error");
+        if (errno != EPIPE) {
+            fprintf(err, "idbits: standard output: %s\n",
+                    errno != 0 ? strerror(errno) : "write error");
+        }
         return 1;
     }
     return 0;

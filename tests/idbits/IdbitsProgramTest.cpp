@@ -130,14 +130,46 @@ TEST(ReportArguments, FurtherArgumentsIgnored) {
     EXPECT_EQ(result.status, 0);
 }
 
-// Ten lines that cannot be written are no answer: a message, and status 1.
-TEST(ReportArguments, UnwritableOutputIsReported) {
+// Ten lines that cannot be written are no answer: a message, and status 1. Neither a file
+// grown past the size limit (SIGXFSZ) nor a reader that went away (SIGPIPE) ends the program
+// by a signal; the reader that went away hears nothing more.
+struct UnwritableRow {
+    const char *name;
+    const char *shell; // runs the program as "$0" "$@"; {dir} stands for a fresh folder
+    bool readerGone;
+    const char *err;
+};
+
+void PrintTo(const UnwritableRow &row, std::ostream *os) {
+    *os << row.name;
+}
+
+const UnwritableRow kUnwritableRows[] = {
+    {"FullDevice", "exec \"$0\" \"$@\" >/dev/full", false,
+     "idbits: standard output: No space left on device\n"},
+    {"FileSizeLimit", "ulimit -f 0; exec \"$0\" \"$@\" >{dir}/out.txt", false,
+     "idbits: standard output: File too large\n"},
+    {"ReaderGone", "exec \"$0\" \"$@\"", true, ""},
+};
+
+class UnwritableOutput : public testing::TestWithParam<UnwritableRow> {};
+
+TEST_P(UnwritableOutput, NoAnswerAndStatus1) {
+    TemporaryFolder folder;
+    std::string shell = GetParam().shell;
+    if (size_t at = shell.find("{dir}"); at != std::string::npos) {
+        shell.replace(at, 5, folder.path());
+    }
     xatest::RunOptions options;
-    options.prefix = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1 >/dev/full"};
+    options.prefix = {"/bin/sh", "-c", shell};
+    options.outputReaderGone = GetParam().readerGone;
     xatest::RunResult result = xatest::Run(IDBITS_BIN, {"sda2", examplePath()}, options);
-    EXPECT_EQ(result.out, "idbits: standard output: No space left on device\n");
+    EXPECT_EQ(result.err, GetParam().err);
     EXPECT_EQ(result.status, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Output, UnwritableOutput, testing::ValuesIn(kUnwritableRows),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ReportArguments, DashReadsStandardInput) {
     ProgramResult result = RunProgram(IDBITS_BIN, {"sda2", "-"}, ReadWholeFile(examplePath()));
