@@ -5,7 +5,6 @@
 
 #include "IdbitsAnswer.h"
 #include "IdbitsRootDevice.h"
-#include "ReportNode.h"
 
 namespace {
 
@@ -22,7 +21,6 @@ int copyReport(IdbitsStream *stream, FILE *out, FILE *err) {
 } // namespace
 
 int IdbitsRunLiveMode(const IdbitsLiveSystem &live, bool reportOnly, FILE *out, FILE *err) {
-    long failuresBefore = ReportAllocationFailures();
     IdbitsRootFacts facts =
         live.root != nullptr ? *live.root : IdbitsReadRootFacts(live.rootFolder);
     IdbitsRootDevice device{};
@@ -33,7 +31,8 @@ int IdbitsRunLiveMode(const IdbitsLiveSystem &live, bool reportOnly, FILE *out, 
         if (!reportOnly) {
             // Without the root's disk nothing is searched: a prefix of another disk's name
             // must not stand in for it.
-            return IdbitsPrintAnswer(nullptr, failuresBefore, out, err);
+            IdbitsFinding none{nullptr, 0, false};
+            return IdbitsPrintAnswer(&none, "", out, err);
         }
     }
     IdbitsStream stream{};
@@ -47,11 +46,11 @@ int IdbitsRunLiveMode(const IdbitsLiveSystem &live, bool reportOnly, FILE *out, 
         }
         return copyReport(&stream, out, err);
     }
-    char *serial = IdbitsCopySerialOfStream(&stream, device.name);
-    if (serial == nullptr && ReportAllocationFailures() == failuresBefore) {
+    IdbitsFinding finding = IdbitsReadSerial(&stream, device.name);
+    if (finding.serial == nullptr && !finding.outOfMemory && finding.readError == 0) {
         char why[kIdbitsWhySize];
         IdbitsDescribeMissingSerial(device, why);
         fprintf(err, "idbits: %s\n", why);
     }
-    return IdbitsPrintAnswer(serial, failuresBefore, out, err);
+    return IdbitsPrintAnswer(&finding, "the live disk report", out, err);
 }

@@ -5,21 +5,19 @@
 
 #include "IdbitsAnswer.h"
 #include "IdbitsLiveMode.h"
-#include "ReportNode.h"
 
 namespace {
 
 const char kUsage[] = "usage: idbits [device report]\n";
 
 int runReportMode(const char *deviceName, const char *path, FILE *out, FILE *err) {
-    long failuresBefore = ReportAllocationFailures();
     IdbitsStream stream{};
     if (!IdbitsOpenSavedReport(path, &stream)) {
         fprintf(err, "idbits: %s: %s\n", path, strerror(errno));
         return 1;
     }
-    return IdbitsPrintAnswer(IdbitsCopySerialOfStream(&stream, deviceName), failuresBefore, out,
-                             err);
+    IdbitsFinding finding = IdbitsReadSerial(&stream, deviceName);
+    return IdbitsPrintAnswer(&finding, strcmp(path, "-") == 0 ? "standard input" : path, out, err);
 }
 
 } // namespace

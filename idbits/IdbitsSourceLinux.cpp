@@ -24,7 +24,7 @@ IdbitsRootFacts IdbitsReadRootFacts(const char *folder) {
 }
 
 bool IdbitsOpenLiveReport(const char *rootFolder, const char *firstDisk, IdbitsStream *stream) {
-    *stream = IdbitsStream{nullptr, nullptr, false};
+    *stream = IdbitsStream{nullptr, nullptr, false, ReportLines::InPieces};
     char *text = nullptr;
     size_t length = 0;
     FILE *writer = open_memstream(&text, &length);

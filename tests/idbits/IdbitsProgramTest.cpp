@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <ostream>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #include "IdbitsTestSupport.h"
@@ -26,6 +30,28 @@ std::string lines(const std::string &serialLine, const std::string &form) {
 }
 
 const std::string kNotFound = lines("(null)", "00000000000000");
+
+// text with every "@" replaced by folder.
+std::string replaceFolder(std::string text, const std::string &folder) {
+    for (size_t at = text.find('@'); at != std::string::npos;
+         at = text.find('@', at + folder.size())) {
+        text.replace(at, 1, folder);
+    }
+    return text;
+}
+
+// Runs the program through the shell with a redirection of its streams ("@" in redirect
+// stands for folder), and with whatever shell commands come before.
+xatest::RunResult runRedirected(const std::vector<std::string> &arguments, const char *before,
+                                const char *redirect, const std::string &folder,
+                                bool readerGone = false) {
+    xatest::RunOptions options;
+    options.prefix = {"/bin/sh", "-c",
+                      std::string(before) + "exec \"$0\" \"$@\" " +
+                          replaceFolder(redirect, folder)};
+    options.outputReaderGone = readerGone;
+    return xatest::Run(IDBITS_BIN, arguments, options);
+}
 
 struct ReportRow {
     const char *name;
@@ -135,7 +161,8 @@ TEST(ReportArguments, FurtherArgumentsIgnored) {
 // by a signal; the reader that went away hears nothing more.
 struct UnwritableRow {
     const char *name;
-    const char *shell; // runs the program as "$0" "$@"; {dir} stands for a fresh folder
+    const char *before;   // shell commands run first
+    const char *redirect; // of the program's streams; "@" stands for a fresh folder
     bool readerGone;
     const char *err;
 };
@@ -145,26 +172,20 @@ void PrintTo(const UnwritableRow &row, std::ostream *os) {
 }
 
 const UnwritableRow kUnwritableRows[] = {
-    {"FullDevice", "exec \"$0\" \"$@\" >/dev/full", false,
-     "idbits: standard output: No space left on device\n"},
-    {"FileSizeLimit", "ulimit -f 0; exec \"$0\" \"$@\" >{dir}/out.txt", false,
+    {"FullDevice", "", ">/dev/full", false, "idbits: standard output: No space left on device\n"},
+    {"FileSizeLimit", "ulimit -f 0; ", ">@/out.txt", false,
      "idbits: standard output: File too large\n"},
-    {"ReaderGone", "exec \"$0\" \"$@\"", true, ""},
+    {"ReaderGone", "", "", true, ""},
 };
 
 class UnwritableOutput : public testing::TestWithParam<UnwritableRow> {};
 
 TEST_P(UnwritableOutput, NoAnswerAndStatus1) {
     TemporaryFolder folder;
-    std::string shell = GetParam().shell;
-    if (size_t at = shell.find("{dir}"); at != std::string::npos) {
-        shell.replace(at, 5, folder.path());
-    }
-    xatest::RunOptions options;
-    options.prefix = {"/bin/sh", "-c", shell};
-    options.outputReaderGone = GetParam().readerGone;
-    xatest::RunResult result = xatest::Run(IDBITS_BIN, {"sda2", examplePath()}, options);
-    EXPECT_EQ(result.err, GetParam().err);
+    const UnwritableRow &row = GetParam();
+    xatest::RunResult result = runRedirected({"sda2", examplePath()}, row.before, row.redirect,
+                                             folder.path(), row.readerGone);
+    EXPECT_EQ(result.err, row.err);
     EXPECT_EQ(result.status, 1);
 }
 
@@ -210,6 +231,7 @@ struct FailureRow {
     const char *name;
     std::vector<std::string> arguments; // "@" stands for a fresh temporary folder
     std::string err;
+    const char *redirect = ""; // of standard input, in the shell's words
 };
 
 // Rows print as their name in test names and failure messages.
@@ -225,17 +247,15 @@ const FailureRow kFailureRows[] = {
      "idbits: @/missing.txt: No such file or directory\n"},
     {"ReportIsFolder", {"disk0", "@"}, "idbits: @: Is a directory\n"},
     {"EmptyReportPath", {"disk0", ""}, "idbits: : No such file or directory\n"},
+    // A report that cannot be read is no answer either, whatever was read before.
+    {"ReportReadFails",
+     {"disk0", "/proc/self/mem"},
+     "idbits: /proc/self/mem: Input/output error\n"},
+    {"StandardInputIsFolder", {"disk0", "-"}, "idbits: standard input: Is a directory\n", "<@"},
+    {"StandardInputClosed", {"disk0", "-"}, "idbits: standard input: Bad file descriptor\n", "<&-"},
 };
 
 class ReportFailure : public testing::TestWithParam<FailureRow> {};
-
-std::string replaceFolder(std::string text, const std::string &folder) {
-    for (size_t at = text.find('@'); at != std::string::npos;
-         at = text.find('@', at + folder.size())) {
-        text.replace(at, 1, folder);
-    }
-    return text;
-}
 
 TEST_P(ReportFailure, OneLineOnStandardErrorAndStatus1) {
     TemporaryFolder folder;
@@ -243,9 +263,38 @@ TEST_P(ReportFailure, OneLineOnStandardErrorAndStatus1) {
     for (const std::string &argument : GetParam().arguments) {
         arguments.push_back(replaceFolder(argument, folder.path()));
     }
-    ProgramResult result = RunProgram(IDBITS_BIN, arguments);
+    xatest::RunResult result = runRedirected(arguments, "", GetParam().redirect, folder.path());
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, replaceFolder(GetParam().err, folder.path()));
+    EXPECT_EQ(result.status, 1);
+}
+
+// A read that fails part way through standard input: the report ends a page of this test's
+// memory and the page after it is not mapped, so through /proc/self/mem the program reads the
+// report's first lines and then meets EIO where the disk's own serial would follow. What was
+// read holds a serial of the level above, which must not be given as the answer.
+TEST(ReportArguments, ReadErrorPartWayIsNoAnswer) {
+    const std::string report = "SATA:\n  Serial Number: controller\n  Disk:\n    BSD Name: disk0\n";
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void *pages =
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    char *first = static_cast<char *>(pages);
+    ASSERT_EQ(munmap(first + page, page), 0);
+    char *start = first + page - report.size();
+    memcpy(start, report.data(), report.size());
+    // Without O_CLOEXEC: the program inherits it as its standard input.
+    int memory = open("/proc/self/mem", O_RDONLY); // NOLINT(android-cloexec-open)
+    ASSERT_GE(memory, 0);
+    ASSERT_EQ(lseek(memory, static_cast<off_t>(reinterpret_cast<uintptr_t>(start)), SEEK_SET),
+              static_cast<off_t>(reinterpret_cast<uintptr_t>(start)));
+    TemporaryFolder folder;
+    std::string redirect = "<&" + std::to_string(memory);
+    xatest::RunResult result = runRedirected({"disk0", "-"}, "", redirect.c_str(), folder.path());
+    close(memory);
+    munmap(first, page);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "idbits: standard input: Input/output error\n");
     EXPECT_EQ(result.status, 1);
 }
 
