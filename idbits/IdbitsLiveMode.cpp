@@ -5,6 +5,7 @@
 
 #include "IdbitsAnswer.h"
 #include "IdbitsRootDevice.h"
+#include "IdbitsSysfsReport.h"
 
 namespace {
 
@@ -20,11 +21,9 @@ int copyReport(IdbitsStream *stream, FILE *out, FILE *err) {
 
 } // namespace
 
-int IdbitsRunLiveMode(const IdbitsLiveSystem &live, bool reportOnly, FILE *out, FILE *err) {
-    IdbitsRootFacts facts =
-        live.root != nullptr ? *live.root : IdbitsReadRootFacts(live.rootFolder);
+int IdbitsRunLiveMode(const IdbitsMachine &machine, bool reportOnly, FILE *out, FILE *err) {
     IdbitsRootDevice device{};
-    IdbitsFindRootDevice(live.rootFolder, facts, &device);
+    IdbitsFindRootDevice(machine, machine.rootFacts(), &device);
     bool hasDisk = device.disk[0] != '\0';
     if (!hasDisk) {
         fprintf(err, "idbits: %s\n", device.why);
@@ -35,8 +34,8 @@ int IdbitsRunLiveMode(const IdbitsLiveSystem &live, bool reportOnly, FILE *out, 
             return IdbitsPrintAnswer(&none, "", out, err);
         }
     }
-    IdbitsStream stream{};
-    if (!IdbitsOpenLiveReport(live.rootFolder, hasDisk ? device.disk : nullptr, &stream)) {
+    IdbitsLiveReport report{};
+    if (!IdbitsOpenLiveReport(machine, hasDisk ? device.disk : nullptr, &report)) {
         fprintf(err, "idbits: cannot make the live disk report: %s\n", strerror(errno));
         return 1;
     }
@@ -44,9 +43,9 @@ int IdbitsRunLiveMode(const IdbitsLiveSystem &live, bool reportOnly, FILE *out, 
         if (hasDisk) {
             fprintf(err, "idbits: looking for %s\n", device.name);
         }
-        return copyReport(&stream, out, err);
+        return copyReport(&report.stream, out, err);
     }
-    IdbitsFinding finding = IdbitsReadSerial(&stream, device.name);
+    IdbitsFinding finding = IdbitsReadSerial(&report.stream, device.name);
     if (finding.serial == nullptr && !finding.outOfMemory && finding.readError == 0) {
         char why[kIdbitsWhySize];
         IdbitsDescribeMissingSerial(device, why);

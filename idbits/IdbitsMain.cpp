@@ -22,13 +22,13 @@ int runReportMode(const char *deviceName, const char *path, FILE *out, FILE *err
 
 } // namespace
 
-int IdbitsMain(int argc, char **argv, const IdbitsLiveSystem &live, FILE *out, FILE *err) {
+int IdbitsMain(int argc, char **argv, const IdbitsMachine &machine, FILE *out, FILE *err) {
     if (argc <= 1) {
-        return IdbitsRunLiveMode(live, false, out, err);
+        return IdbitsRunLiveMode(machine, false, out, err);
     }
     if (argc == 2) {
         if (strcmp(argv[1], "--report") == 0) {
-            return IdbitsRunLiveMode(live, true, out, err);
+            return IdbitsRunLiveMode(machine, true, out, err);
         }
         if (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) {
             fputs(kUsage, out);
@@ -38,8 +38,4 @@ int IdbitsMain(int argc, char **argv, const IdbitsLiveSystem &live, FILE *out, F
         return 1;
     }
     return runReportMode(argv[1], argv[2], out, err);
-}
-
-int IdbitsMain(int argc, char **argv, const char *liveRoot, FILE *out, FILE *err) {
-    return IdbitsMain(argc, argv, IdbitsLiveSystem{liveRoot, nullptr}, out, err);
 }

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "IdbitsLinuxMachine.h"
 #include "IdbitsMain.h"
 
 int main(int argc, char **argv) {
@@ -10,5 +11,6 @@ int main(int argc, char **argv) {
     // write to report, not a signal that ends the program without a word.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
-    return IdbitsMain(argc, argv, "/", stdout, stderr);
+    IdbitsLinuxMachine machine("/");
+    return IdbitsMain(argc, argv, machine, stdout, stderr);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FakeMachine.h"
+#include "IdbitsLinuxMachine.h"
 #include "IdbitsMain.h"
 #include "IdbitsSysfsReport.h"
 #include "IdbitsTestSupport.h"
@@ -98,7 +99,7 @@ std::string reportOf(const FakeMachine &machine, const char *firstDisk) {
     char *text = nullptr;
     size_t length = 0;
     FILE *out = open_memstream(&text, &length);
-    IdbitsWriteSysfsReport(machine.path().c_str(), firstDisk, out);
+    IdbitsWriteSysfsReport(IdbitsLinuxMachine(machine.path().c_str()), firstDisk, out);
     fclose(out);
     std::string report(text, length);
     free(text);
@@ -379,7 +380,7 @@ struct LiveRun {
     std::string err;
 };
 
-LiveRun runIdbits(std::vector<std::string> arguments, const IdbitsLiveSystem &live) {
+LiveRun runIdbits(std::vector<std::string> arguments, const IdbitsMachine &live) {
     arguments.insert(arguments.begin(), "idbits");
     std::vector<char *> argv;
     argv.reserve(arguments.size() + 1);
@@ -407,7 +408,7 @@ std::string answerFor(const FakeMachine &machine, const std::string &serial) {
                          (serial == "(null)" ? "" : "    Serial Number: " + serial + "\n") +
                          "    BSD Name: x\n";
     std::string path = machine.folder().write("answer.txt", report);
-    return runIdbits({"x", path}, IdbitsLiveSystem{"/nonexistent", nullptr}).out;
+    return runIdbits({"x", path}, IdbitsLinuxMachine("/nonexistent")).out;
 }
 
 class LiveMode : public testing::TestWithParam<LiveRow> {
@@ -436,10 +437,11 @@ class LiveMode : public testing::TestWithParam<LiveRow> {
         }
     }
 
-    IdbitsLiveSystem live() const { return IdbitsLiveSystem{machine_.path().c_str(), &root_}; }
+    const IdbitsMachine &live() const { return live_; }
 
     FakeMachine machine_;
     IdbitsRootFacts root_ = GetParam().root;
+    IdbitsLinuxMachine live_{machine_.path().c_str(), &root_};
 };
 
 TEST_P(LiveMode, FindsTheRootDisksSerialOrSaysWhy) {
