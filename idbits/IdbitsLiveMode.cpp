@@ -48,7 +48,7 @@ int IdbitsRunLiveMode(const IdbitsMachine &machine, bool reportOnly, FILE *out, 
     IdbitsFinding finding = IdbitsReadSerial(&report.stream, device.name);
     if (finding.serial == nullptr && !finding.outOfMemory && finding.readError == 0) {
         char why[kIdbitsWhySize];
-        IdbitsDescribeMissingSerial(device, why);
+        IdbitsDescribeMissingSerial(device, report.serialFailure, why);
         fprintf(err, "idbits: %s\n", why);
     }
     return IdbitsPrintAnswer(&finding, "the live disk report", out, err);

@@ -88,7 +88,13 @@ IdbitsMountResult IdbitsFindMount(const IdbitsMachine &machine, const IdbitsMoun
             }
         }
     }
+    // A table that could not be read to its end may not have listed the mount.
+    if (result == IdbitsMountResult::NotListed && ferror(file) != 0) {
+        result = IdbitsMountResult::Unreadable;
+    }
+    int saved = errno;
     free(line);
     fclose(file);
+    errno = saved;
     return result;
 }

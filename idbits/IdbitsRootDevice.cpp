@@ -130,12 +130,20 @@ void IdbitsFindRootDevice(const IdbitsMachine &machine, const IdbitsRootFacts &r
     findThroughMount(machine, root, device);
 }
 
-void IdbitsDescribeMissingSerial(const IdbitsRootDevice &device, char *why) {
-    if (strcmp(device.name, device.disk) == 0) {
-        say(why, "/ is on %s (%u:%u), a disk with no serial number", device.name, device.major,
-            device.minor);
+void IdbitsDescribeMissingSerial(const IdbitsRootDevice &device, const IdbitsReadFailure &failure,
+                                 char *why) {
+    char reason[kIdbitsWhySize];
+    if (failure.path[0] != '\0') {
+        say(reason, "whose serial number cannot be read: %s: %s", failure.path,
+            strerror(failure.error));
     } else {
-        say(why, "/ is on %s (%u:%u), on the disk %s, which has no serial number", device.name,
-            device.major, device.minor, device.disk);
+        say(reason, "%s no serial number",
+            strcmp(device.name, device.disk) == 0 ? "with" : "which has");
+    }
+    if (strcmp(device.name, device.disk) == 0) {
+        say(why, "/ is on %s (%u:%u), a disk %s", device.name, device.major, device.minor, reason);
+    } else {
+        say(why, "/ is on %s (%u:%u), on the disk %s, %s", device.name, device.major, device.minor,
+            device.disk, reason);
     }
 }

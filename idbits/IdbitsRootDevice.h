@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "IdbitsFiles.h"
 #include "IdbitsMachine.h"
 #include "IdbitsSysfsDevice.h"
 
@@ -25,5 +26,7 @@ void IdbitsFindRootDevice(const IdbitsMachine &machine, const IdbitsRootFacts &r
                           IdbitsRootDevice *device);
 
 // The line for a root device that has a disk but no serial: what "/" is on and that its disk
-// has no serial number, written to why (kIdbitsWhySize bytes).
-void IdbitsDescribeMissingSerial(const IdbitsRootDevice &device, char *why);
+// has no serial number, or which of its sources could not be read and why (when failure names
+// one), written to why (kIdbitsWhySize bytes).
+void IdbitsDescribeMissingSerial(const IdbitsRootDevice &device, const IdbitsReadFailure &failure,
+                                 char *why);
