@@ -28,7 +28,7 @@ bool IdbitsOpenSavedReport(const char *path, IdbitsStream *stream) {
 }
 
 bool IdbitsOpenTextStream(char *text, size_t length, IdbitsStream *stream) {
-    *stream = IdbitsStream{nullptr, text, false, ReportLines::InPieces};
+    *stream = IdbitsStream{nullptr, text, false, ReportLines::Whole};
     // Some C libraries refuse a memory stream of zero bytes; /dev/null reads the same.
     FILE *file = length > 0 ? fmemopen(text, length, "r") : fopen("/dev/null", "r");
     if (file == nullptr) {

@@ -588,6 +588,21 @@ TEST_P(LiveMode, ReportOptionRoundTrip) {
 INSTANTIATE_TEST_SUITE_P(FakeServer, LiveMode, testing::ValuesIn(kLiveRows),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The live report's lines are read whole: a serial longer than the 255 characters that a
+// saved report's lines are read in, with a colon in what would be cut off, stays one serial.
+TEST(LiveModeLongSerial, StaysWhole) {
+    FakeMachine machine;
+    buildServer(machine);
+    machine.folder().write("proc/self/mountinfo", kExt4OnSda1);
+    const std::string serial = std::string(240, 'S') + "-PART:" + std::string(54, 'T');
+    machine.change("sys/block/vdb/serial=" + serial + "\n");
+    IdbitsRootFacts root = on(254, 16);
+    LiveRun run = runIdbits({}, IdbitsLinuxMachine(machine.path().c_str(), &root));
+    EXPECT_EQ(run.out, answerFor(machine, serial.substr(0, 14)).replace(21, 14, serial));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+}
+
 // --- The real system ---------------------------------------------------------------------
 
 std::string trimmed(std::string text) {
