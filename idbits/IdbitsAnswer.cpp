@@ -1,6 +1,5 @@
 #include "IdbitsAnswer.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,7 +17,7 @@ IdbitsFinding IdbitsReadSerial(IdbitsStream *stream, const char *deviceName) {
     return finding;
 }
 
-int IdbitsPrintAnswer(IdbitsFinding *finding, const char *source, FILE *out, FILE *err) {
+int IdbitsPrintAnswer(IdbitsFinding *finding, const char *source, IdbitsOutput &output) {
     char *serial = finding->serial;
     finding->serial = nullptr;
     // A report read only in part, or a tree that lost lines or a search that could not compare
@@ -26,28 +25,14 @@ int IdbitsPrintAnswer(IdbitsFinding *finding, const char *source, FILE *out, FIL
     if (finding->readError != 0 || finding->outOfMemory) {
         free(serial);
         if (finding->readError != 0) {
-            fprintf(err, "idbits: %s: %s\n", source, strerror(finding->readError));
+            output.say("%s: %s", source, strerror(finding->readError));
         } else {
-            fprintf(err, "idbits: out of memory\n");
+            output.say("out of memory");
         }
         return 1;
     }
     IdbitsIdentity identity = IdbitsMakeIdentity(serial);
-    IdbitsPrintIdentity(out, serial, identity);
+    IdbitsPrintIdentity(output, serial, identity);
     free(serial);
-    return IdbitsFinishOutput(out, err);
-}
-
-int IdbitsFinishOutput(FILE *out, FILE *err) {
-    // Lines that could not be written (a full disk, a closed pipe) are no answer either. A
-    // reader that went away hears nothing more.
-    errno = 0;
-    if (fflush(out) != 0 || ferror(out) != 0) {
-        if (errno != EPIPE) {
-            fprintf(err, "idbits: standard output: %s\n",
-                    errno != 0 ? strerror(errno) : "write error");
-        }
-        return 1;
-    }
-    return 0;
+    return output.finish();
 }

@@ -2,8 +2,7 @@
 // search, and the ten lines.
 #pragma once
 
-#include <cstdio>
-
+#include "IdbitsOutput.h"
 #include "IdbitsSerial.h"
 #include "IdbitsStream.h"
 
@@ -11,12 +10,8 @@
 // right after parsing, before the search.
 IdbitsFinding IdbitsReadSerial(IdbitsStream *stream, const char *deviceName);
 
-// Prints the ten lines for finding's serial (null: none found) to out, frees the serial and
-// returns 0. Without an answer, one line on err instead and 1: when the report could not be
+// Prints the ten lines for finding's serial (null: none found), frees the serial and returns
+// 0. Without an answer, one line on standard error instead and 1: when the report could not be
 // read (source names it in the line), when memory ran out (the serial could be wrong), or
 // when the lines cannot be written.
-int IdbitsPrintAnswer(IdbitsFinding *finding, const char *source, FILE *out, FILE *err);
-
-// Flushes out; returns 0, or 1 when what was written to it is lost, after one line on err
-// unless the reader went away.
-int IdbitsFinishOutput(FILE *out, FILE *err);
+int IdbitsPrintAnswer(IdbitsFinding *finding, const char *source, IdbitsOutput &output);

@@ -9,6 +9,7 @@
 struct IdbitsStream {
     FILE *file;        // the report, open for reading
     char *text;        // the buffer behind a stream read from memory, or null; freed on close
+    size_t length;     // the bytes of text
     bool closeFile;    // false for standard input, which is left open
     ReportLines lines; // a saved report is read in pieces; text that this program wrote, whole
 };

@@ -140,7 +140,7 @@ IdbitsReadFailure IdbitsWriteSysfsReport(const IdbitsMachine &machine, const cha
 
 bool IdbitsOpenLiveReport(const IdbitsMachine &machine, const char *firstDisk,
                           IdbitsLiveReport *report) {
-    report->stream = IdbitsStream{nullptr, nullptr, false, ReportLines::InPieces};
+    report->stream = IdbitsStream{nullptr, nullptr, 0, false, ReportLines::InPieces};
     report->serialFailure = IdbitsReadFailure{};
     char *text = nullptr;
     size_t length = 0;
