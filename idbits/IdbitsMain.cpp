@@ -6,10 +6,9 @@
 #include "IdbitsAnswer.h"
 #include "IdbitsLiveMode.h"
 #include "IdbitsOutput.h"
+#include "IdbitsUsage.h"
 
 namespace {
-
-const char kUsage[] = "usage: idbits [device report]\n";
 
 int runReportMode(const char *deviceName, const char *path, IdbitsOutput &output) {
     IdbitsStream stream{};
@@ -30,11 +29,12 @@ int runCommand(int argc, char **argv, const IdbitsMachine &machine, IdbitsOutput
             return IdbitsRunLiveMode(machine, true, output);
         }
         if (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) {
-            output.print("%s", kUsage);
-            return output.finish();
+            return IdbitsPrintHelp(output);
         }
-        output.complain(kUsage);
-        return 1;
+        if (strcmp(argv[1], "--version") == 0) {
+            return IdbitsPrintVersion(output);
+        }
+        return IdbitsComplainOfUsage(output);
     }
     return runReportMode(argv[1], argv[2], output);
 }

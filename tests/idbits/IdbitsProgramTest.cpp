@@ -200,13 +200,27 @@ TEST(ReportArguments, DashReadsStandardInput) {
 
 // --- Options of our own, alone on the command line -----------------------------------------
 
-TEST(ProgramOptions, HelpPrintsTheUsageOnStandardOutput) {
+// The usage line, then a line for each mode.
+TEST(ProgramOptions, HelpPrintsTheUsageAndEveryMode) {
     for (const char *option : {"--help", "-h"}) {
         ProgramResult result = RunProgram(IDBITS_BIN, {option});
-        EXPECT_EQ(result.out, "usage: idbits [device report]\n") << option;
+        EXPECT_EQ(result.out,
+                  "usage: idbits [device report]\n"
+                  "  idbits                 live mode: the serial of the disk that holds /\n"
+                  "  idbits DEVICE REPORT   report mode: DEVICE's serial in a saved report "
+                  "(\"-\": standard input)\n"
+                  "  idbits --report        the report that live mode reads, to save\n")
+            << option;
         EXPECT_EQ(result.err, "") << option;
         EXPECT_EQ(result.status, 0) << option;
     }
+}
+
+TEST(ProgramOptions, VersionPrintsTheNameAndVersion) {
+    ProgramResult result = RunProgram(IDBITS_BIN, {"--version"});
+    EXPECT_EQ(result.out, std::string("idbits ") + XA_VERSION + "\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
 }
 
 // With a report after it, each is a device name to look for, as every first argument is.
@@ -217,6 +231,7 @@ TEST(ProgramOptions, BeforeAReportTheyAreDeviceNames) {
     EXPECT_EQ(RunProgram(IDBITS_BIN, {"--report", path}).out, lines("S1", "S1000000000000"));
     EXPECT_EQ(RunProgram(IDBITS_BIN, {"--help", path}).out, kNotFound);
     EXPECT_EQ(RunProgram(IDBITS_BIN, {"-h", path, "--report"}).out, kNotFound);
+    EXPECT_EQ(RunProgram(IDBITS_BIN, {"--version", path}).out, kNotFound);
 }
 
 TEST(ProgramOptions, ReportPrintsTheLiveReport) {
@@ -241,7 +256,7 @@ void PrintTo(const FailureRow &row, std::ostream *os) {
 
 const FailureRow kFailureRows[] = {
     {"OneArgument", {"disk0"}, "usage: idbits [device report]\n"},
-    {"OneOptionOfAnotherProgram", {"--version"}, "usage: idbits [device report]\n"},
+    {"OneOptionOfAnotherProgram", {"--verbose"}, "usage: idbits [device report]\n"},
     {"MissingReport",
      {"disk0", "@/missing.txt"},
      "idbits: @/missing.txt: No such file or directory\n"},
