@@ -9,14 +9,29 @@
 
 namespace {
 
-// Stacked devices rarely go deeper than a few levels (LVM on LUKS on RAID); the cap only
-// guards against a loop in a broken tree.
+// Stacked devices rarely go deeper than a few levels (LVM on LUKS on RAID), and a disk holds
+// at most a few hundred partitions and holders; both caps only end the walk of a broken tree
+// whose holders loop.
 constexpr int kMaxHolderDepth = 8;
+constexpr int kMaxVolumes = 1024;
 constexpr size_t kValueBufferSize = 4096;
 constexpr char kBlockFolder[] = "/sys/block";
 
-void writeVolume(FILE *out, const char *name) {
-    fprintf(out, "        %s:\n          BSD Name: %s\n", name, name);
+// The volumes of one disk as they are written.
+struct VolumeWalk {
+    const IdbitsMachine &machine;
+    FILE *out;
+    int left; // volumes that may still be written
+};
+
+// Writes one volume; false when the disk has had all it may have.
+bool writeVolume(VolumeWalk &walk, const char *name) {
+    if (walk.left <= 0) {
+        return false;
+    }
+    --walk.left;
+    fprintf(walk.out, "        %s:\n          BSD Name: %s\n", name, name);
+    return true;
 }
 
 bool isPartition(const IdbitsMachine &machine, const char *device, const char *name) {
@@ -25,20 +40,19 @@ bool isPartition(const IdbitsMachine &machine, const char *device, const char *n
            IdbitsPathExists(machine, entry, "partition");
 }
 
-void writeHolders(const IdbitsMachine &machine, const char *device, FILE *out, int depth);
+void writeHolders(VolumeWalk &walk, const char *device, int depth);
 
 // Writes the partitions of the device folder (a disk, or a device stacked on one such as a
 // RAID array), each with the devices stacked on it.
-void writePartitions(const IdbitsMachine &machine, const char *device, FILE *out, int depth) {
+void writePartitions(VolumeWalk &walk, const char *device, int depth) {
     IdbitsFolderList list{nullptr, 0};
-    machine.listFolder(device, &list);
+    walk.machine.listFolder(device, &list);
     const char *name = list.names;
     for (int i = 0; i < list.count; ++i, name = IdbitsNextName(name)) {
         char partition[PATH_MAX];
-        if (isPartition(machine, device, name) &&
-            IdbitsJoinPath(partition, sizeof partition, device, name)) {
-            writeVolume(out, name);
-            writeHolders(machine, partition, out, depth + 1);
+        if (isPartition(walk.machine, device, name) &&
+            IdbitsJoinPath(partition, sizeof partition, device, name) && writeVolume(walk, name)) {
+            writeHolders(walk, partition, depth + 1);
         }
     }
     free(list.names);
@@ -46,20 +60,19 @@ void writePartitions(const IdbitsMachine &machine, const char *device, FILE *out
 
 // Writes each device stacked on the device folder (its holders) with its own partitions, and
 // the devices stacked on those in turn.
-void writeHolders(const IdbitsMachine &machine, const char *device, FILE *out, int depth) {
+void writeHolders(VolumeWalk &walk, const char *device, int depth) {
     char path[PATH_MAX];
     IdbitsFolderList list{nullptr, 0};
     if (depth >= kMaxHolderDepth || !IdbitsJoinPath(path, sizeof path, device, "holders")) {
         return;
     }
-    machine.listFolder(path, &list);
+    walk.machine.listFolder(path, &list);
     const char *name = list.names;
-    for (int i = 0; i < list.count; ++i, name = IdbitsNextName(name)) {
-        writeVolume(out, name);
+    for (int i = 0; i < list.count && writeVolume(walk, name); ++i, name = IdbitsNextName(name)) {
         char holder[PATH_MAX];
         if (IdbitsJoinPath(holder, sizeof holder, kBlockFolder, name)) {
-            writePartitions(machine, holder, out, depth + 1);
-            writeHolders(machine, holder, out, depth + 1);
+            writePartitions(walk, holder, depth + 1);
+            writeHolders(walk, holder, depth + 1);
         }
     }
     free(list.names);
@@ -78,8 +91,9 @@ void writeVolumes(const IdbitsMachine &machine, const char *disk, FILE *out) {
     free(list.names);
     if (any) {
         fprintf(out, "      Volumes:\n");
-        writePartitions(machine, disk, out, 0);
-        writeHolders(machine, disk, out, 0);
+        VolumeWalk walk{machine, out, kMaxVolumes};
+        writePartitions(walk, disk, 0);
+        writeHolders(walk, disk, 0);
     }
 }
 

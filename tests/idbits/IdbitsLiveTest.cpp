@@ -174,6 +174,34 @@ TEST(SysfsReport, NoBlockFolderGivesOnlyTheSection) {
     EXPECT_EQ(reportOf(machine, "sda"), "Storage:\n\n");
 }
 
+// Holders that loop (which no kernel makes, but a broken tree can hold) end the walk: a disk
+// lists at most 1024 volumes, however often the loop branches.
+TEST(SysfsReport, HoldersThatLoopEndTheWalk) {
+    FakeMachine machine;
+    const FakeDevice devices[] = {
+        {Disk, "vda", "254:0", "pci0000:00/0000:00:02.0/virtio1/block/vda"},
+        {Virtual, "dm-0", "253:0", "vda"},
+    };
+    machine.add(devices, std::size(devices));
+    for (int i = 0; i < 6; ++i) {
+        for (int j = 0; j < 6; ++j) {
+            machine.change("sys/devices/virtual/block/dm-" + std::to_string(i) + "/holders/dm-" +
+                           std::to_string(j) + ">../../dm-" + std::to_string(j));
+        }
+        machine.change("sys/block/dm-" + std::to_string(i) + ">../devices/virtual/block/dm-" +
+                       std::to_string(i));
+    }
+    // vda comes first; dm-1 to dm-5, with nothing below them, follow as disks of their own.
+    std::string report = reportOf(machine, "vda");
+    std::string vda = report.substr(0, report.find("\n    dm-1:\n"));
+    size_t volumes = 0;
+    for (size_t at = vda.find("\n          BSD Name: "); at != std::string::npos;
+         at = vda.find("\n          BSD Name: ", at + 1)) {
+        ++volumes;
+    }
+    EXPECT_EQ(volumes, 1024U);
+}
+
 // --- Live mode ---------------------------------------------------------------------------
 
 enum class Missing { Nothing, MountTable, Sys };
