@@ -79,7 +79,7 @@ void addSerialFiles(FuzzedDataProvider &input, MemoryMachine &machine, const Dev
     if (input.ConsumeBool()) {
         std::string above = device.folder;
         for (int up = input.ConsumeIntegralInRange<int>(1, 8); up > 0 && above.size() > 1; --up) {
-            above = above.substr(0, above.rfind('/'));
+            above.resize(above.rfind('/'));
         }
         machine.add(above + "/idVendor", Kind::File, "0781\n");
         if (input.ConsumeBool()) {

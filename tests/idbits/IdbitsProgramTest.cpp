@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <ostream>
 #include <string>
@@ -297,9 +296,9 @@ TEST(ReportArguments, ReadErrorPartWayIsNoAnswer) {
     char *first = static_cast<char *>(pages);
     ASSERT_EQ(munmap(first + page, page), 0);
     char *start = first + page - report.size();
-    memcpy(start, report.data(), report.size());
+    report.copy(start, report.size());
     // Without O_CLOEXEC: the program inherits it as its standard input.
-    int memory = open("/proc/self/mem", O_RDONLY); // NOLINT(android-cloexec-open)
+    int memory = open("/proc/self/mem", O_RDONLY);
     ASSERT_GE(memory, 0);
     ASSERT_EQ(lseek(memory, static_cast<off_t>(reinterpret_cast<uintptr_t>(start)), SEEK_SET),
               static_cast<off_t>(reinterpret_cast<uintptr_t>(start)));

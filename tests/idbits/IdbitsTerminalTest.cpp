@@ -125,6 +125,7 @@ class LiveTerminal : public testing::Test {
     std::string run(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), "idbits");
         std::vector<char *> argv;
+        argv.reserve(arguments.size() + 1);
         for (std::string &argument : arguments) {
             argv.push_back(argument.data());
         }
