@@ -9,6 +9,7 @@
 // only well-formed UTF-8 without C1, bidirectional or separator characters.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -79,7 +80,7 @@ void addSerialFiles(FuzzedDataProvider &input, MemoryMachine &machine, const Dev
     if (input.ConsumeBool()) {
         std::string above = device.folder;
         for (int up = input.ConsumeIntegralInRange<int>(1, 8); up > 0 && above.size() > 1; --up) {
-            above.resize(above.rfind('/'));
+            above.resize(std::min(above.rfind('/'), above.size() - 1));
         }
         machine.add(above + "/idVendor", Kind::File, "0781\n");
         if (input.ConsumeBool()) {

@@ -10,8 +10,7 @@
 namespace {
 
 // Stacked devices rarely go deeper than a few levels (LVM on LUKS on RAID), and a disk holds
-// at most a few hundred partitions and holders; both caps only end the walk of a broken tree
-// whose holders loop.
+// at most a few hundred partitions and holders: both caps only end the walk of a broken tree.
 constexpr int kMaxHolderDepth = 8;
 constexpr int kMaxVolumes = 1024;
 constexpr size_t kValueBufferSize = 4096;
@@ -21,7 +20,10 @@ constexpr char kBlockFolder[] = "/sys/block";
 struct VolumeWalk {
     const IdbitsMachine &machine;
     FILE *out;
-    int left; // volumes that may still be written
+    int left = kMaxVolumes;                  // volumes that may still be written
+    bool headed = false;                     // "Volumes:" is written before the first
+    const char *chain[kMaxHolderDepth] = {}; // the holders being walked, the outermost first
+    int depth = 0;
 };
 
 // Writes one volume; false when the disk has had all it may have.
@@ -30,8 +32,22 @@ bool writeVolume(VolumeWalk &walk, const char *name) {
         return false;
     }
     --walk.left;
+    if (!walk.headed) {
+        fprintf(walk.out, "      Volumes:\n");
+        walk.headed = true;
+    }
     fprintf(walk.out, "        %s:\n          BSD Name: %s\n", name, name);
     return true;
+}
+
+// True when the holder is one of those the walk is inside of: a broken tree whose holders loop.
+bool onChain(const VolumeWalk &walk, const char *name) {
+    for (int i = 0; i < walk.depth; ++i) {
+        if (strcmp(walk.chain[i], name) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool isPartition(const IdbitsMachine &machine, const char *device, const char *name) {
@@ -40,11 +56,11 @@ bool isPartition(const IdbitsMachine &machine, const char *device, const char *n
            IdbitsPathExists(machine, entry, "partition");
 }
 
-void writeHolders(VolumeWalk &walk, const char *device, int depth);
+void writeHolders(VolumeWalk &walk, const char *device);
 
 // Writes the partitions of the device folder (a disk, or a device stacked on one such as a
 // RAID array), each with the devices stacked on it.
-void writePartitions(VolumeWalk &walk, const char *device, int depth) {
+void writePartitions(VolumeWalk &walk, const char *device) {
     IdbitsFolderList list{nullptr, 0};
     walk.machine.listFolder(device, &list);
     const char *name = list.names;
@@ -52,7 +68,7 @@ void writePartitions(VolumeWalk &walk, const char *device, int depth) {
         char partition[PATH_MAX];
         if (isPartition(walk.machine, device, name) &&
             IdbitsJoinPath(partition, sizeof partition, device, name) && writeVolume(walk, name)) {
-            writeHolders(walk, partition, depth + 1);
+            writeHolders(walk, partition);
         }
     }
     free(list.names);
@@ -60,41 +76,38 @@ void writePartitions(VolumeWalk &walk, const char *device, int depth) {
 
 // Writes each device stacked on the device folder (its holders) with its own partitions, and
 // the devices stacked on those in turn.
-void writeHolders(VolumeWalk &walk, const char *device, int depth) {
+void writeHolders(VolumeWalk &walk, const char *device) {
     char path[PATH_MAX];
     IdbitsFolderList list{nullptr, 0};
-    if (depth >= kMaxHolderDepth || !IdbitsJoinPath(path, sizeof path, device, "holders")) {
+    if (walk.depth >= kMaxHolderDepth || !IdbitsJoinPath(path, sizeof path, device, "holders")) {
         return;
     }
     walk.machine.listFolder(path, &list);
     const char *name = list.names;
-    for (int i = 0; i < list.count && writeVolume(walk, name); ++i, name = IdbitsNextName(name)) {
+    for (int i = 0; i < list.count; ++i, name = IdbitsNextName(name)) {
         char holder[PATH_MAX];
+        if (onChain(walk, name)) {
+            continue;
+        }
+        if (!writeVolume(walk, name)) {
+            break;
+        }
         if (IdbitsJoinPath(holder, sizeof holder, kBlockFolder, name)) {
-            writePartitions(walk, holder, depth + 1);
-            writeHolders(walk, holder, depth + 1);
+            walk.chain[walk.depth++] = name;
+            writePartitions(walk, holder);
+            writeHolders(walk, holder);
+            --walk.depth;
         }
     }
     free(list.names);
 }
 
 // Writes the partitions of the disk with the devices stacked on each, then those stacked on
-// the whole disk; nothing at all when there are none.
+// the whole disk, under "Volumes:"; nothing at all when there are none.
 void writeVolumes(const IdbitsMachine &machine, const char *disk, FILE *out) {
-    IdbitsFolderList list{nullptr, 0};
-    machine.listFolder(disk, &list);
-    bool any = IdbitsFolderHasEntries(machine, disk, "holders");
-    const char *name = list.names;
-    for (int i = 0; i < list.count && !any; ++i, name = IdbitsNextName(name)) {
-        any = isPartition(machine, disk, name);
-    }
-    free(list.names);
-    if (any) {
-        fprintf(out, "      Volumes:\n");
-        VolumeWalk walk{machine, out, kMaxVolumes};
-        writePartitions(walk, disk, 0);
-        writeHolders(walk, disk, 0);
-    }
+    VolumeWalk walk{machine, out};
+    writePartitions(walk, disk);
+    writeHolders(walk, disk);
 }
 
 IdbitsReadFailure writeDisk(const IdbitsMachine &machine, const char *name, FILE *out) {

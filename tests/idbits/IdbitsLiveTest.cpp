@@ -174,32 +174,51 @@ TEST(SysfsReport, NoBlockFolderGivesOnlyTheSection) {
     EXPECT_EQ(reportOf(machine, "sda"), "Storage:\n\n");
 }
 
-// Holders that loop (which no kernel makes, but a broken tree can hold) end the walk: a disk
-// lists at most 1024 volumes, however often the loop branches.
+// Holders that loop (which no kernel makes, but a broken tree can hold) end the walk: a device
+// is never listed again below itself, and a disk lists at most 1024 volumes, however often the
+// loop branches.
 TEST(SysfsReport, HoldersThatLoopEndTheWalk) {
-    FakeMachine machine;
-    const FakeDevice devices[] = {
-        {Disk, "vda", "254:0", "pci0000:00/0000:00:02.0/virtio1/block/vda"},
-        {Virtual, "dm-0", "253:0", "vda"},
+    struct Case {
+        int devices; // dm-0 on vda, and each of dm-0 to dm-<devices - 1> holding all of them
+        std::string volumes;
+        size_t count;
     };
-    machine.add(devices, std::size(devices));
-    for (int i = 0; i < 6; ++i) {
-        for (int j = 0; j < 6; ++j) {
-            machine.change("sys/devices/virtual/block/dm-" + std::to_string(i) + "/holders/dm-" +
-                           std::to_string(j) + ">../../dm-" + std::to_string(j));
+    const Case cases[] = {
+        {1, volumes({"dm-0"}), 1},
+        {2, volumes({"dm-0", "dm-1"}), 2},
+        {8, "", 1024},
+    };
+    for (const Case &c : cases) {
+        FakeMachine machine;
+        const FakeDevice devices[] = {
+            {Disk, "vda", "254:0", "pci0000:00/0000:00:02.0/virtio1/block/vda"},
+            {Virtual, "dm-0", "253:0", "vda"},
+        };
+        machine.add(devices, std::size(devices));
+        for (int i = 0; i < c.devices; ++i) {
+            std::string name = "dm-" + std::to_string(i);
+            for (int j = 0; j < c.devices; ++j) {
+                std::string holder = "dm-" + std::to_string(j);
+                machine.change("sys/devices/virtual/block/" + name + "/holders/" + holder +
+                               ">../../" + holder);
+            }
+            machine.change("sys/block/" + name + ">../devices/virtual/block/" + name);
         }
-        machine.change("sys/block/dm-" + std::to_string(i) + ">../devices/virtual/block/dm-" +
-                       std::to_string(i));
+        // vda comes first; dm-1 and on, with nothing below them, follow as disks of their own.
+        std::string report = reportOf(machine, "vda");
+        size_t next = report.find("\n    dm-1:\n\n");
+        std::string vda = next == std::string::npos ? report : report.substr(0, next + 1);
+        size_t count = 0;
+        for (size_t at = vda.find("\n          BSD Name: "); at != std::string::npos;
+             at = vda.find("\n          BSD Name: ", at + 1)) {
+            ++count;
+        }
+        EXPECT_EQ(count, c.count) << c.devices << " devices";
+        if (!c.volumes.empty()) {
+            EXPECT_EQ(vda, "Storage:\n\n    vda:\n\n      BSD Name: vda\n" + c.volumes + "\n")
+                << c.devices << " devices";
+        }
     }
-    // vda comes first; dm-1 to dm-5, with nothing below them, follow as disks of their own.
-    std::string report = reportOf(machine, "vda");
-    std::string vda = report.substr(0, report.find("\n    dm-1:\n"));
-    size_t volumes = 0;
-    for (size_t at = vda.find("\n          BSD Name: "); at != std::string::npos;
-         at = vda.find("\n          BSD Name: ", at + 1)) {
-        ++volumes;
-    }
-    EXPECT_EQ(volumes, 1024U);
 }
 
 // --- Live mode ---------------------------------------------------------------------------
