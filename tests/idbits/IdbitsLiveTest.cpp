@@ -14,7 +14,6 @@
 
 #include "FakeMachine.h"
 #include "IdbitsLinuxMachine.h"
-#include "IdbitsMain.h"
 #include "IdbitsSysfsReport.h"
 #include "IdbitsTestSupport.h"
 
@@ -536,21 +535,14 @@ struct LiveRun {
     std::string err;
 };
 
-LiveRun runIdbits(std::vector<std::string> arguments, const IdbitsMachine &live) {
-    arguments.insert(arguments.begin(), "idbits");
-    std::vector<char *> argv;
-    argv.reserve(arguments.size() + 1);
-    for (std::string &argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
+LiveRun runIdbits(const std::vector<std::string> &arguments, const IdbitsMachine &live) {
     char *outText = nullptr;
     size_t outLength = 0;
     char *errText = nullptr;
     size_t errLength = 0;
     FILE *out = open_memstream(&outText, &outLength);
     FILE *err = open_memstream(&errText, &errLength);
-    int status = IdbitsMain(static_cast<int>(arguments.size()), argv.data(), live, out, err);
+    int status = CallIdbitsMain(arguments, live, out, err);
     fclose(out);
     fclose(err);
     LiveRun run{status, std::string(outText, outLength), std::string(errText, errLength)};

@@ -14,7 +14,6 @@
 
 #include "FakeMachine.h"
 #include "IdbitsLinuxMachine.h"
-#include "IdbitsMain.h"
 #include "IdbitsTestSupport.h"
 #include "support/XATerminalRun.h"
 
@@ -122,19 +121,12 @@ class LiveTerminal : public testing::Test {
 
     // Runs idbits with arguments on the fake machine, standard output on the terminal; what
     // the terminal received.
-    std::string run(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), "idbits");
-        std::vector<char *> argv;
-        argv.reserve(arguments.size() + 1);
-        for (std::string &argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
+    std::string run(const std::vector<std::string> &arguments) {
         IdbitsRootFacts root{0, 254, 0, false, 0};
         IdbitsLinuxMachine machine(machine_.path().c_str(), &root);
         FILE *out = fdopen(dup(slave_), "w");
         FILE *err = fopen("/dev/null", "w");
-        IdbitsMain(static_cast<int>(arguments.size()), argv.data(), machine, out, err);
+        CallIdbitsMain(arguments, machine, out, err);
         fclose(out);
         fclose(err);
         close(slave_);
