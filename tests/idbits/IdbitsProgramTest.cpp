@@ -172,7 +172,9 @@ void PrintTo(const UnwritableRow &row, std::ostream *os) {
 
 const UnwritableRow kUnwritableRows[] = {
     {"FullDevice", "", ">/dev/full", false, "idbits: standard output: No space left on device\n"},
-    {"FileSizeLimit", "ulimit -f 0; ", ">@/out.txt", false,
+    // Appended to a file already past the limit (of 512 or 1024 bytes, as the shell counts):
+    // the program's first write is the one refused, not one of a wrapper it may run under.
+    {"FileSizeLimit", "ulimit -f 1; ", ">>@/full.txt", false,
      "idbits: standard output: File too large\n"},
     {"ReaderGone", "", "", true, ""},
 };
@@ -181,6 +183,7 @@ class UnwritableOutput : public testing::TestWithParam<UnwritableRow> {};
 
 TEST_P(UnwritableOutput, NoAnswerAndStatus1) {
     TemporaryFolder folder;
+    folder.write("full.txt", std::string(1024, 'x'));
     const UnwritableRow &row = GetParam();
     xatest::RunResult result = runRedirected({"sda2", examplePath()}, row.before, row.redirect,
                                              folder.path(), row.readerGone);
