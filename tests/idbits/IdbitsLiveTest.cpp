@@ -198,10 +198,13 @@ TEST(SysfsReport, HoldersThatLoopEndTheWalk) {
             std::string name = "dm-" + std::to_string(i);
             for (int j = 0; j < c.devices; ++j) {
                 std::string holder = "dm-" + std::to_string(j);
-                machine.change("sys/devices/virtual/block/" + name + "/holders/" + holder +
-                               ">../../" + holder);
+                std::string link = "sys/devices/virtual/block/";
+                link.append(name).append("/holders/").append(holder).append(">../../");
+                machine.change(link.append(holder));
             }
-            machine.change("sys/block/" + name + ">../devices/virtual/block/" + name);
+            std::string link = "sys/block/";
+            link.append(name).append(">../devices/virtual/block/");
+            machine.change(link.append(name));
         }
         // vda comes first; dm-1 and on, with nothing below them, follow as disks of their own.
         std::string report = reportOf(machine, "vda");
