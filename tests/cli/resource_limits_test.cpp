@@ -48,10 +48,7 @@ bool RunsAsItself(std::string *why) {
     return false;
 #endif
 #endif
-    std::ifstream program(XATTR_BIN, std::ios::binary);
-    char magic[4] = {};
-    program.read(magic, sizeof magic);
-    if (magic[0] != '\x7f' || std::string(magic + 1, 3) != "ELF") {
+    if (xatest::ProgramIsWrapped(XATTR_BIN)) {
         *why = "a program run through a wrapper";
         return false;
     }

@@ -220,6 +220,9 @@ TEST_F(Tree, UnreadableFolderReportedOnce) {
     if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
         GTEST_SKIP() << "needs root and setpriv to run as an unprivileged user";
     }
+    if (xatest::ProgramIsWrapped(XATTR_BIN)) {
+        GTEST_SKIP() << "the program runs through a wrapper, which another user cannot run";
+    }
     ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
     ASSERT_EQ(system(("chmod -R a+rwX '" + dir_.path() + "'").c_str()), 0);
     ASSERT_EQ(chmod((dir_ / "top/a").c_str(), 0311), 0);
@@ -253,6 +256,9 @@ TEST_F(Tree, BindMountLoop) {
 // before the next is opened), and a tree deeper than the limit allows is reported at the level
 // that gets no descriptor, the rest walked beside it.
 TEST_F(Tree, LowDescriptorLimit) {
+    if (xatest::ProgramIsWrapped(XATTR_BIN)) {
+        GTEST_SKIP() << "the program runs through a wrapper, which needs more descriptors";
+    }
     for (int index = 0; index < 300; ++index) {
         dir_.file("wide/f" + std::to_string(1000 + index));
     }

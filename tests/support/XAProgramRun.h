@@ -139,6 +139,19 @@ inline bool Collect(pid_t child, int outFd, int errFd, int timeoutSeconds, RunRe
 
 } // namespace detail
 
+// Whether program is a script that runs the real one under another (valgrind's, see
+// tests/faults/memcheck.sh) rather than the program itself: such a wrapper needs descriptors,
+// address space and a log folder of its own, so limits and other users tell nothing there.
+inline bool ProgramIsWrapped(const std::string &program) {
+    char magic[4] = {};
+    int fd = open(program.c_str(), O_RDONLY | O_CLOEXEC);
+    bool read4 = fd >= 0 && read(fd, magic, sizeof magic) == sizeof magic;
+    if (fd >= 0) {
+        close(fd);
+    }
+    return !read4 || magic[0] != '\x7f' || magic[1] != 'E' || magic[2] != 'L' || magic[3] != 'F';
+}
+
 // Runs program with arguments (the program is argv[0], after the prefix) as options say.
 // Everything the child needs is made before the fork: it only redirects, changes folder and
 // executes.
