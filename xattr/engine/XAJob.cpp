@@ -1,5 +1,6 @@
 #include "engine/XAJob.h"
 
+#include <new>
 #include <optional>
 
 #include "engine/XADiagnostics.h"
@@ -16,6 +17,7 @@ struct XAJobObject {
     CFMutableArrayRef operations;
     CFMutableArrayRef files;
     XAOperationRef listOperation;
+    XAOperationRef lastOperation; // run after the list on each file
     CFAllocatorRef snapshotAllocator; // the budgeted allocator of the file entries' records
     const XAOptionRow *rows;          // the setup's rows, rowCount of them
     size_t rowCount;
@@ -34,6 +36,8 @@ static void XAJobFinalize(CFTypeRef cf) {
     XAReleaseField(&job->files);
     XAReleaseField(&job->listOperation);
     XAReleaseField(&job->snapshotAllocator);
+    XAReleaseField(&job->lastOperation);
+    job->plan.~XAPlan();
 }
 
 XA_DEFINE_CLASS(XAJob);
@@ -53,7 +57,7 @@ XAJobRef XAJobCreateWithSnapshotBudget(CFAllocatorRef allocator, const XAJobSetu
     fields->rows = setup.rows.data();
     fields->rowCount = setup.rows.size();
     fields->output = setup.output;
-    fields->plan = XAPlan{};
+    new (&fields->plan) XAPlan();
     fields->operations = CFArrayCreateMutable(allocator, 0, &kCFTypeArrayCallBacks);
     fields->files = CFArrayCreateMutable(allocator, 0, &kCFTypeArrayCallBacks);
     fields->snapshotAllocator = XABudgetAllocatorCreate(allocator, budget);
@@ -169,6 +173,10 @@ void XAJobSetListOperation(XAJobRef job, XAOperationRef operation) {
     XAStoreField(&XAJobGetFields(job)->listOperation, operation);
 }
 
+void XAJobSetLastOperation(XAJobRef job, XAOperationRef operation) {
+    XAStoreField(&XAJobGetFields(job)->lastOperation, operation);
+}
+
 CFArrayRef XAJobGetOperations(XAJobRef job) {
     return XAJobGetFields(job)->operations;
 }
@@ -198,7 +206,8 @@ static void XAJobRunStandAlone(XAJobObject *fields) {
 // delete, measured) costs less by path, one call a file; several calls a file share the one
 // open of a descriptor.
 static XATreeRunFiles XAJobWalkedFiles(const XAJobObject *fields) {
-    bool lone = CFArrayGetCount(fields->operations) == 1 && fields->listOperation == nullptr;
+    bool lone = CFArrayGetCount(fields->operations) == 1 && fields->listOperation == nullptr &&
+                fields->lastOperation == nullptr;
     return lone ? XATreeRunFiles::ByPath : XATreeRunFiles::ByDescriptor;
 }
 
@@ -221,6 +230,10 @@ void XAJobRun(XAJobRef job) {
     if (fields->listOperation != nullptr &&
         !CFArrayAppendValue(fields->operations, fields->listOperation)) {
         XAPrintError(*fields->output, "xattr: list: out of memory\n");
+    }
+    if (fields->lastOperation != nullptr &&
+        !CFArrayAppendValue(fields->operations, fields->lastOperation)) {
+        XAPrintError(*fields->output, "xattr: out of memory\n");
     }
     const XAFinalLink link = XAJobFinalLink(job);
     std::optional<XATreeRun> tree;

@@ -6,7 +6,16 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/XANamePatterns.h"
+
 struct XAOptionRow;
+
+// How values are written as text (and typed values read): the --encoding setting.
+enum class XAValueEncoding {
+    Text,   // the bytes as they are (typed values) or in the program's own text form (output)
+    Hex,    // "0x" and two lower-case digits a byte
+    Base64, // "0s" and standard base64 with padding
+};
 
 // The switches of the engine's own settings.
 // Walks every directory argument (a link to one included, unless XAPlanNoDereference).
@@ -21,6 +30,14 @@ struct XAPlan {
     uint32_t switches = 0;
     // False once a setting refused its operands: the command line is then unusable.
     bool usable = true;
+    // The value encoding of --encoding, the last one given.
+    XAValueEncoding encoding = XAValueEncoding::Text;
+    // The name patterns of every --match, borrowed from the command line.
+    XANamePatterns names;
+
+    XAPlan() = default;
+    XAPlan(const XAPlan &) = delete;
+    XAPlan &operator=(const XAPlan &) = delete;
 
     bool has(uint32_t switchBits) const { return (switches & switchBits) == switchBits; }
 };
