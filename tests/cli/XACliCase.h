@@ -92,7 +92,8 @@ inline std::string XAttrHelp() {
     return XAttrUsage() +
            "      --get-value: [-gv] key  write the value's bytes exactly, nothing added\n"
            "           --dump:       write the attributes as a dump, last of all\n"
-           "       --copy-all: [-ca] path  copy every attribute of \"path\" (user. ones without -m)\n"
+           "       --copy-all: [-ca] path  copy every attribute of \"path\" (user. ones without "
+           "-m)\n"
            "     --delete-all: [-da] delete every attribute (user. ones without -m)\n"
            "        --restore:       dump  set the attributes a dump holds (-: standard input)\n"
            "          --match: [-m]  pattern  only the names that match (-: every name)\n"

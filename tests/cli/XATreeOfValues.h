@@ -54,8 +54,8 @@ inline bool TakesValuesOf(const std::string &folder, size_t size) {
 inline TreeOfValues MakeTreeOfValues(unsigned seed, bool big) {
     using namespace std::string_literals;
     static const std::vector<std::string> kNames = {
-        "plain", "sp ace", "new\nline", "q\"uote", "'single'", "eq=ual", "back\\slash",
-        "\xff\xfe", "#hash", "tab\tbed", "-dash", "\xc3\xa9t\xc3\xa9"};
+        "plain",       "sp ace",   "new\nline", "q\"uote",  "'single'", "eq=ual",
+        "back\\slash", "\xff\xfe", "#hash",     "tab\tbed", "-dash",    "\xc3\xa9t\xc3\xa9"};
     static const std::vector<std::string> kValues = {
         ""s,
         AllByteValues(),
@@ -136,7 +136,8 @@ inline bool BuildTree(const std::string &root, const TreeOfValues &tree, bool va
             close(fd);
         }
         for (const auto &[name, value] : attributes) {
-            if (values && setxattr(full.c_str(), name.c_str(), value.data(), value.size(), 0) != 0) {
+            if (values &&
+                setxattr(full.c_str(), name.c_str(), value.data(), value.size(), 0) != 0) {
                 return false;
             }
         }

@@ -99,8 +99,7 @@ TEST_P(RoundTrip, EveryEncodingRestoredByUs) {
     for (const char *encoding : {"text", "hex", "base64"}) {
         SCOPED_TRACE(encoding);
         MakeTrees(11);
-        xatest::RunResult dump =
-            RunIn(source_, XATTR_BIN, {"-e", encoding, "-r", "--dump", "top"});
+        xatest::RunResult dump = RunIn(source_, XATTR_BIN, {"-e", encoding, "-r", "--dump", "top"});
         ASSERT_EQ(dump.err, "");
         RestoreWithUs(dump.out);
         EXPECT_EQ(xatest::ReadTree(copy_), xatest::Expected(tree_));
@@ -187,8 +186,7 @@ TEST_P(RoundTrip, GetValueWritesWhatGetfattrWrites) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, RoundTrip,
-                         testing::Values(Place{"TestFolder", "/tmp"},
-                                         Place{"Tmpfs", "/dev/shm"}),
+                         testing::Values(Place{"TestFolder", "/tmp"}, Place{"Tmpfs", "/dev/shm"}),
                          [](const testing::TestParamInfo<Place> &info) {
                              return std::string(info.param.name);
                          });

@@ -48,8 +48,8 @@ static Boolean XADeleteAllOperationPerform(XAOperationRef cf, const XATarget &ta
 XADeleteAllOperationRef XADeleteAllOperationCreate(CFAllocatorRef allocator,
                                                    const XANamePatterns *names) {
     auto operation = CFRef<XADeleteAllOperationRef>::adopt(static_cast<XADeleteAllOperationRef>(
-        XAOperationCreate(allocator, XADeleteAllOperationTypeID,
-                          sizeof(XADeleteAllOperationObject), XADeleteAllOperationPerform)));
+        XAOperationCreate(allocator, XADeleteAllOperationTypeID, sizeof(XADeleteAllOperationObject),
+                          XADeleteAllOperationPerform)));
     if (!operation) {
         return nullptr;
     }

@@ -40,8 +40,7 @@ static void XADumpOperationWriteAttribute(const XATarget &target, XAOutput &outp
         XAReportReadFailure(output, target.path(), name, outcome);
         return;
     }
-    writer.writeAttribute(name, std::strlen(name), value.data(),
-                          static_cast<size_t>(value.length));
+    writer.writeAttribute(name, std::strlen(name), value.data(), static_cast<size_t>(value.length));
 }
 
 static Boolean XADumpOperationPerform(XAOperationRef cf, const XATarget &target, XAOutput &output) {

@@ -54,10 +54,9 @@ static Boolean XAGetValueOperationPerform(XAOperationRef cf, const XATarget &tar
 
 XAGetValueOperationRef XAGetValueOperationCreate(CFAllocatorRef allocator, const char *key,
                                                  XAValueEncoding encoding) {
-    auto operation = CFRef<XAGetValueOperationRef>::adopt(
-        static_cast<XAGetValueOperationRef>(XAOperationCreate(
-            allocator, XAGetValueOperationTypeID, sizeof(XAGetValueOperationObject),
-            XAGetValueOperationPerform)));
+    auto operation = CFRef<XAGetValueOperationRef>::adopt(static_cast<XAGetValueOperationRef>(
+        XAOperationCreate(allocator, XAGetValueOperationTypeID, sizeof(XAGetValueOperationObject),
+                          XAGetValueOperationPerform)));
     if (!operation) {
         return nullptr;
     }
@@ -68,8 +67,8 @@ XAGetValueOperationRef XAGetValueOperationCreate(CFAllocatorRef allocator, const
 }
 
 void XAJobAddGetValueOperation(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
-    auto operation = CFRef<XAGetValueOperationRef>::adopt(XAGetValueOperationCreate(
-        CFGetAllocator(job), arguments[1], XAJobGetPlan(job).encoding));
+    auto operation = CFRef<XAGetValueOperationRef>::adopt(
+        XAGetValueOperationCreate(CFGetAllocator(job), arguments[1], XAJobGetPlan(job).encoding));
     if (!operation || !XAJobAppendOperation(job, operation.get())) {
         XAPrintError(XAJobGetOutput(job), "xattr: %s: %s: out of memory\n", arguments[0],
                      arguments[1]);

@@ -39,8 +39,8 @@ static bool XAListOperationShows(const XAListOperationObject *operation, const c
 
 // The length in bytes of the longest name shown, as shown; every such name counts, readable or
 // not.
-static int XAListOperationNameWidth(const XAListOperationObject *operation,
-                                    const XAOutput &output, const XANameList &names) {
+static int XAListOperationNameWidth(const XAListOperationObject *operation, const XAOutput &output,
+                                    const XANameList &names) {
     size_t width = 0;
     XAForEachName(names, [&](const char *name) {
         if (XAListOperationShows(operation, name)) {

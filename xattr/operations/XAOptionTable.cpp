@@ -69,8 +69,7 @@ constexpr XAOptionRow XAOperandSettingRow(const char *name, const char *shortNam
 }
 
 // A stand-alone option with one operand.
-constexpr XAOptionRow XAStandAloneRow(const char *name, XAOptionCreator create,
-                                      const char *help) {
+constexpr XAOptionRow XAStandAloneRow(const char *name, XAOptionCreator create, const char *help) {
     return {.kind = XAOptionKind::StandAlone,
             .operands = 1,
             .layout = XAOptionLayoutHuman,

@@ -78,8 +78,8 @@ static Boolean XARestoreOperationPerform(XAOperationRef cf, const XATarget & /*t
     const XARestoreOperationObject *operation = XARestoreOperationGetFields(cf);
     const char *dumpName = XARestoreDumpName(operation->dump);
     const bool standardInput = std::strcmp(operation->dump, kXAStandardInput) == 0;
-    int descriptor = standardInput ? STDIN_FILENO
-                                   : open(operation->dump, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    int descriptor =
+        standardInput ? STDIN_FILENO : open(operation->dump, O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
         XAPrintError(output, "xattr: %s: %s\n", dumpName, std::strerror(errno));
         return false;
@@ -108,8 +108,8 @@ XARestoreOperationRef XARestoreOperationCreate(CFAllocatorRef allocator, const c
 }
 
 void XAJobAddRestoreOperation(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
-    const XAFinalLink link = XAJobGetPlan(job).has(XAPlanNoDereference) ? XAFinalLink::ActOn
-                                                                         : XAFinalLink::Follow;
+    const XAFinalLink link =
+        XAJobGetPlan(job).has(XAPlanNoDereference) ? XAFinalLink::ActOn : XAFinalLink::Follow;
     auto operation = CFRef<XARestoreOperationRef>::adopt(
         XARestoreOperationCreate(CFGetAllocator(job), arguments[1], link));
     if (!operation || !XAJobAppendOperation(job, operation.get())) {

@@ -149,8 +149,7 @@ void XAJobAddSetOperation(XAJobRef job, const char *const arguments[], int32_t /
         XAValueDecodeArgument(CFGetAllocator(job), encoding, arguments[2], &decoded);
     auto data = CFRef<CFDataRef>::adopt(decoded);
     if (!outcome.done()) {
-        XAPrintError(XAJobGetOutput(job), "xattr: --set: %s: %s\n", key,
-                     outcome.reason());
+        XAPrintError(XAJobGetOutput(job), "xattr: --set: %s: %s\n", key, outcome.reason());
         return;
     }
     XAJobAppendSetOperation(job, XASetOperationCreateWithData(CFGetAllocator(job), key, data.get()),

@@ -10,7 +10,6 @@
 #include "runtime/CFBase.h"
 #include "runtime/XAOutcome.h"
 
-
 // The encoding that name spells ("text", "hex" or "base64"); false for any other name.
 bool XAValueEncodingFromName(const char *name, XAValueEncoding *encoding);
 

@@ -128,8 +128,7 @@ bool XAReadNameListReporting(const XATarget &target, XAOutput &output, XANameLis
 }
 
 void XAPrintAttribute(const XATarget &target, XAOutput &output, const char *name,
-                      size_t offeredSlack, int32_t parseable, int width,
-                      XAValueEncoding encoding) {
+                      size_t offeredSlack, int32_t parseable, int width, XAValueEncoding encoding) {
     XAValue value;
     XAOutcome outcome = XAReadValue(target, name, 1, offeredSlack, &value);
     if (outcome.kind == XAOutcomeKind::Empty && encoding != XAValueEncoding::Text) {
