@@ -28,6 +28,9 @@ struct TreeOfValues {
     TreeAttributes attributes;        // of every entry, folders and the top included
 };
 
+// The size of the large value, past what one block of most filesystems holds.
+constexpr size_t kLargeValue = size_t{64} * 1024;
+
 inline std::string AllByteValues() {
     std::string bytes;
     for (int value = 0; value < 256; ++value) {
@@ -106,7 +109,7 @@ inline TreeOfValues MakeTreeOfValues(unsigned seed, bool big) {
             kValues[index];
     }
     if (big) {
-        std::string large(64 * 1024, '\0');
+        std::string large(kLargeValue, '\0');
         for (size_t index = 0; index < large.size(); ++index) {
             large[index] = static_cast<char>((index * 7) & 0xff);
         }
@@ -121,12 +124,15 @@ inline bool BuildTree(const std::string &root, const TreeOfValues &tree, bool va
     std::error_code error;
     std::filesystem::create_directories(root + "/top", error);
     for (const auto &folder : tree.folders) {
-        if (mkdir((root + "/" + folder).c_str(), 0755) != 0 && errno != EEXIST) {
+        std::string full = root;
+        full.append("/").append(folder);
+        if (mkdir(full.c_str(), 0755) != 0 && errno != EEXIST) {
             return false;
         }
     }
     for (const auto &[path, attributes] : tree.attributes) {
-        std::string full = root + "/" + path;
+        std::string full = root;
+        full.append("/").append(path);
         struct stat status;
         if (stat(full.c_str(), &status) != 0) {
             int fd = open(full.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);

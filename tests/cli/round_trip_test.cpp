@@ -35,7 +35,7 @@ class RoundTrip : public testing::TestWithParam<Place> {
         if (access(kGetfattr, X_OK) != 0 || access(kSetfattr, X_OK) != 0) {
             GTEST_SKIP() << "getfattr and setfattr (package attr) are not installed";
         }
-        big_ = xatest::TakesValuesOf(dir_.path(), 64 * 1024);
+        big_ = xatest::TakesValuesOf(dir_.path(), xatest::kLargeValue);
         source_ = dir_.path() + "/source";
         copy_ = dir_.path() + "/copy";
     }
@@ -174,7 +174,8 @@ TEST_P(RoundTrip, GetValueWritesWhatGetfattrWrites) {
     MakeTrees(41);
     for (const auto &[path, attributes] : tree_.attributes) {
         for (const auto &[name, value] : attributes) {
-            SCOPED_TRACE(path + " " + name);
+            SCOPED_TRACE(path);
+            SCOPED_TRACE(name);
             xatest::RunResult ours = RunIn(source_, XATTR_BIN, {"-gv", name, path});
             xatest::RunResult theirs =
                 RunIn(source_, kGetfattr, {"--only-values", "-n", name, "--", path});
