@@ -75,7 +75,12 @@ XAMade<XAJobRef> XAJobMakeWithArguments(CFAllocatorRef allocator, const XAJobSet
         XAPrintError(*setup.output, "xattr: out of memory\n");
         return made;
     }
-    if (!XAJobParseArguments(made.object.get(), argc, argv)) {
+    const bool usable = XAJobParseArguments(made.object.get(), argc, argv);
+    // A setting short of memory has said so at its place; the line may be usable all the same.
+    if (XAJobGetPlan(made.object.get()).outOfMemory) {
+        return XAMade<XAJobRef>::Not(XAOutcome::OutOfMemory());
+    }
+    if (!usable) {
         return XAMade<XAJobRef>::Not(XAOutcome::Refused("unusable command line"));
     }
     return made;

@@ -37,7 +37,8 @@ XAJobRef XAJobCreateWithSnapshotBudget(CFAllocatorRef allocator, const XAJobSetu
                                        CFIndex budget);
 // XAJobCreate and the argument loop: the filled job; or none, Refused when the command line is
 // unusable (the job is then released; what the parsers printed stays printed), or OutOfMemory
-// when the job itself cannot be had, which is reported.
+// when the job itself cannot be had, which is reported, or a setting could not keep its
+// operands, which that setting reported.
 XAMade<XAJobRef> XAJobMakeWithArguments(CFAllocatorRef allocator, const XAJobSetup &setup, int argc,
                                         const char *const argv[]);
 // The job of XAJobMakeWithArguments, or NULL.

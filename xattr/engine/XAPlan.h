@@ -30,6 +30,9 @@ struct XAPlan {
     uint32_t switches = 0;
     // False once a setting refused its operands: the command line is then unusable.
     bool usable = true;
+    // True once a setting could not keep its operands for want of memory: the command is then
+    // not run, and the setting's own message says why (no usage text).
+    bool outOfMemory = false;
     // The value encoding of --encoding, the last one given.
     XAValueEncoding encoding = XAValueEncoding::Text;
     // The name patterns of every --match, borrowed from the command line.

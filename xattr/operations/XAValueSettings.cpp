@@ -10,7 +10,10 @@ bool XAPlanSettleEncoding(XAPlan *plan, const char *const arguments[]) {
 }
 
 bool XAPlanSettleMatch(XAPlan *plan, const char *const arguments[]) {
-    return plan->names.add(arguments[1]).done();
+    if (!plan->names.add(arguments[1]).done()) {
+        plan->outOfMemory = true;
+    }
+    return true;
 }
 
 void XAJobCheckEncoding(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
@@ -22,8 +25,8 @@ void XAJobCheckEncoding(XAJobRef job, const char *const arguments[], int32_t /*l
 }
 
 void XAJobCheckMatch(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
-    // The first pass kept every pattern unless memory failed; the line is then unusable.
-    if (!XAJobGetPlan(job).usable) {
+    // The first pass kept every pattern unless memory failed; the command then does not run.
+    if (XAJobGetPlan(job).outOfMemory) {
         XAPrintError(XAJobGetOutput(job), "xattr: --match: %s: out of memory\n", arguments[1]);
     }
 }

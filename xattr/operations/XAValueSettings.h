@@ -8,7 +8,8 @@
 
 // The settler of --encoding: arguments[1] named as text, hex or base64; false for another name.
 bool XAPlanSettleEncoding(XAPlan *plan, const char *const arguments[]);
-// The settler of --match: arguments[1] added to the plan's name patterns; false when memory fails.
+// The settler of --match: arguments[1] added to the plan's name patterns, or the plan marked
+// out of memory.
 bool XAPlanSettleMatch(XAPlan *plan, const char *const arguments[]);
 // The creator of --encoding: makes nothing, and reports an encoding name it does not know.
 void XAJobCheckEncoding(XAJobRef job, const char *const arguments[], int32_t layout);
