@@ -37,15 +37,28 @@ const CliCase kCommandLineCases[] = {
      "$D//nonexistent-xattr-test/x\n",
      "xattr: /nonexistent-xattr-test/x: No such file or directory\n"},
     {"EmptyArgumentIsInvalid", {}, {}, {"-l", ""}, "", "invalid file: \n"},
-    // A missing name is echoed before its joined path proves not to be UTF-8.
     {"EveryFileUnusableRunsNothing",
+     {"f"},
      {},
-     {},
-     {"-l", "", "\xff"},
-     "$D/\xff\n",
-     "invalid file: \ninvalid file: \xff\n"},
+     {"-l", "", "f/x"},
+     "",
+     "invalid file: \ninvalid file: f/x\n"},
     {"InvalidFileAmongGoodOnes", {"f"}, {}, {"-l", "", "f"}, "f\n", "invalid file: \n"},
     {"NotADirectoryIsInvalid", {"f"}, {}, {"-l", "f/x"}, "", "invalid file: f/x\n"},
+    // A name is bytes: one that is not UTF-8 (Latin-1 here) is a file like any other, and
+    // echoed and reported with its bytes when it names nothing.
+    {"NonUTF8NameIsAFile",
+     {"caf\xe9"},
+     {{"caf\xe9", "user.k", "v"}},
+     {"-g", "k", "caf\xe9"},
+     "caf\xe9\n\tuser.k\tv\n",
+     ""},
+    {"MissingNonUTF8NameIsEchoedAndReported",
+     {},
+     {},
+     {"-l", "n\xff"},
+     "$D/n\xff\n",
+     "xattr: $D/n\xff: No such file or directory\n"},
     {"ArgumentsAfterFirstFileAreFiles",
      {"f"},
      {{"f", "user.k", "v"}},
@@ -130,9 +143,9 @@ TEST(Output, MessagesFollowTheOutputBeforeThem) {
     xatest::TempDir dir;
     ASSERT_TRUE(dir.ok());
     dir.file("f");
-    xatest::RunResult result = xatest::Run(XATTR_BIN, {"-l", "gone", "n\xff", "f"}, dir.path(), 20,
+    xatest::RunResult result = xatest::Run(XATTR_BIN, {"-l", "gone", "f/x", "f"}, dir.path(), 20,
                                            {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"});
-    EXPECT_EQ(result.out, xatest::Expand("$D/gone\n$D/n\xff\ninvalid file: n\xff\n"
+    EXPECT_EQ(result.out, xatest::Expand("$D/gone\ninvalid file: f/x\n"
                                          "xattr: $D/gone: No such file or directory\nf\n",
                                          dir.path()));
     EXPECT_EQ(result.status, 0);

@@ -60,7 +60,7 @@ const CliCase kGetCases[] = {
      ""},
     {"FileWithoutAttributes", {"f"}, {}, {"-g", "note", "f"}, "f\n", ""},
     {"EmptyValueIsNotShown", {"f"}, {{"f", "user.e", ""}}, {"-g", "e", "f"}, "f\n", ""},
-    {"InvalidUTF8KeyPrintsNothing", {"f"}, {{"f", "user.a", "1"}}, {"-g", "\xff", "f"}, "", ""},
+    {"NonUTF8KeyTheFileLacks", {"f"}, {{"f", "user.a", "1"}}, {"-g", "\xff", "f"}, "f\n", ""},
     {"NonASCIIName",
      {"f"},
      {{"f", "user.caf\xc3\xa9", "cr\xc3\xa8me"}},

@@ -48,27 +48,32 @@ void PrintTo(const HostileRow &row, std::ostream *os) {
 const std::map<std::string, std::string> kUntouched = {{"user.k", "v"}};
 
 const HostileRow kHostileRows[] = {
-    // Targets: each is opened without blocking, listed or refused by the system with a message;
-    // a socket cannot be opened at all; a link loop is no usable file.
+    // Targets: a directory is opened without blocking, every other kind is never opened but
+    // reached by its path, so a socket is listed too; a link loop is no usable file.
     {"ListEveryKind",
      {"-l", "fifo", "sock", "/dev/null", "$T", "dir", "loop"},
-     "fifo\n/dev/null\n$T\ndir\n",
-     "invalid file: loop\nxattr: sock: No such device or address\n",
+     "fifo\nsock\n/dev/null\n$T\ndir\n",
+     "invalid file: loop\n",
      kUntouched},
     {"GetEveryKind",
-     {"-gp", "k", "fifo", "/dev/null", "$T", "dir"},
-     "fifo:\n/dev/null:\n$T:\ndir:\n",
+     {"-gp", "k", "fifo", "sock", "/dev/null", "$T", "dir"},
+     "fifo:\nsock:\n/dev/null:\n$T:\ndir:\n",
      "",
      kUntouched},
     {"SetRefusedOnSpecialFiles",
      {"-s", "k", "new", "fifo", "sock", "/dev/null", "$T"},
      "",
-     "xattr: fifo: user.k: Operation not permitted\nxattr: sock: No such device or "
-     "address\nxattr: /dev/null: user.k: Operation not permitted\nxattr: $T: user.k: Operation "
-     "not permitted\n",
+     "xattr: fifo: user.k: Operation not permitted\nxattr: sock: user.k: Operation not "
+     "permitted\nxattr: /dev/null: user.k: Operation not permitted\nxattr: $T: user.k: "
+     "Operation not permitted\n",
      kUntouched},
-    // None of them can hold a user. attribute, so each ends as asked.
-    {"DeleteQuietOnSpecialFiles", {"-d", "k", "fifo", "/dev/null", "$T"}, "", "", kUntouched},
+    // None of them can hold a user. attribute, so none is there to remove: quiet, as for an
+    // attribute that a file lacks.
+    {"DeleteOnSpecialFilesIsQuiet",
+     {"-d", "k", "fifo", "sock", "/dev/null", "$T"},
+     "",
+     "",
+     kUntouched},
     {"DirectoryIsATarget",
      {"-s", "k", "on dir", "-g", "k", "dir"},
      "dir\n\tuser.k\ton dir\n",
@@ -111,8 +116,7 @@ const HostileRow kHostileRows[] = {
      {"-c", "k", "fifo", "-c", "k", "/dev/null", "-c", "k", "$T", "-c", "k", "sock", "f"},
      "",
      "xattr: fifo: user.k: no such attribute\nxattr: /dev/null: user.k: no such "
-     "attribute\nxattr: $T: user.k: no such attribute\nxattr: sock: user.k: No such device or "
-     "address\n",
+     "attribute\nxattr: $T: user.k: no such attribute\nxattr: sock: user.k: no such attribute\n",
      kUntouched},
     {"CopyFromLinkLoop",
      {"-c", "k", "loop", "f"},

@@ -401,36 +401,46 @@ const ChangeCase kDeleteCases[] = {
      {{"f", "user.n", "new"}}},
 };
 
-const ChangeCase kInvalidKeyCases[] = {
-    {"Set",
+// A key is the bytes typed, UTF-8 or not: Latin-1 "caf\xe9" and a lone 0xff are names like any
+// other, found, written, copied and removed by those bytes alone.
+const ChangeCase kNonUTF8KeyCases[] = {
+    {"Set", {{"f", ""}}, {}, {"-s", "caf\xe9", "v", "f"}, "", "", {{"f", "user.caf\xe9", "v"}}},
+    {"GetFindsThatNameAlone",
      {{"f", ""}},
-     {},
-     {"-s", "\xff", "v", "f"},
+     {{"f", "user.\xff", "1"}, {"f", "user.\xfe", "2"}, {"f", "user.\xc3\xbf", "3"}},
+     {"-g", "\xff", "-gp", "user.\xfe", "f"},
+     "f\n\tuser.\xff\t1\nf:\nuser.\xfe=2\n",
      "",
-     "xattr: f: user.\xff: key is not valid UTF-8\n",
-     {}},
+     {{"f", "user.\xff", "1"}, {"f", "user.\xfe", "2"}, {"f", "user.\xc3\xbf", "3"}}},
     {"Delete",
      {{"f", ""}},
-     {{"f", "user.\xff", "1"}},
+     {{"f", "user.\xff", "1"}, {"f", "user.\xc3\xbf", "2"}},
      {"-d", "\xff", "f"},
      "",
-     "xattr: f: user.\xff: key is not valid UTF-8\n",
-     {{"f", "user.\xff", "1"}}},
-    // The source is read with the key's bytes; only the write lacks a usable key.
+     "",
+     {{"f", "user.\xc3\xbf", "2"}}},
     {"Copy",
      {{"f", ""}, {"src", ""}},
      {{"src", "user.\xff", "1"}},
      {"-c", "\xff", "src", "f"},
      "",
-     "xattr: f: user.\xff: key is not valid UTF-8\n",
-     {{"src", "user.\xff", "1"}}},
-    {"OthersStillRun",
+     "",
+     {{"src", "user.\xff", "1"}, {"f", "user.\xff", "1"}}},
+    // A source that lacks the name says so with the name's bytes.
+    {"CopyOfAMissingName",
+     {{"f", ""}, {"src", ""}},
+     {},
+     {"-c", "\xff", "src", "f"},
+     "",
+     "xattr: src: user.\xff: no such attribute\n",
+     {}},
+    {"SetThenListOnEveryFile",
      {{"f", ""}, {"g", ""}},
      {},
-     {"-s", "\xff", "v", "-s", "n", "v", "f", "g"},
+     {"-s", "\xff", "v", "-lp", "f", "g"},
+     "f:\nuser.\xff=v\ng:\nuser.\xff=v\n",
      "",
-     "xattr: f: user.\xff: key is not valid UTF-8\nxattr: g: user.\xff: key is not valid UTF-8\n",
-     {{"f", "user.n", "v"}, {"g", "user.n", "v"}}},
+     {{"f", "user.\xff", "v"}, {"g", "user.\xff", "v"}}},
 };
 
 const ChangeCase kFailureCases[] = {
@@ -483,8 +493,7 @@ INSTANTIATE_TEST_SUITE_P(KeyLength, Change, testing::ValuesIn(kKeyLengthCases), 
 INSTANTIATE_TEST_SUITE_P(SetData, Change, testing::ValuesIn(kSetDataCases), xatest::RowName);
 INSTANTIATE_TEST_SUITE_P(Copy, Change, testing::ValuesIn(kCopyCases), xatest::RowName);
 INSTANTIATE_TEST_SUITE_P(Delete, Change, testing::ValuesIn(kDeleteCases), xatest::RowName);
-INSTANTIATE_TEST_SUITE_P(InvalidUTF8Key, Change, testing::ValuesIn(kInvalidKeyCases),
-                         xatest::RowName);
+INSTANTIATE_TEST_SUITE_P(NonUTF8Key, Change, testing::ValuesIn(kNonUTF8KeyCases), xatest::RowName);
 INSTANTIATE_TEST_SUITE_P(Failure, Change, testing::ValuesIn(kFailureCases), xatest::RowName);
 
 // ---- Refusals that depend on the filesystem or on the user

@@ -113,6 +113,7 @@ struct TerminalCase {
     std::string terminal;
     std::string pipeOut;
     std::string pipeErr;
+    std::vector<std::pair<std::string, std::string>> contents = {}; // files made with contents
 };
 
 // A name and a value that would retitle the terminal and clear its screen, with a C1 control
@@ -175,17 +176,62 @@ const TerminalCase kCases[] = {
      "xattr: $D/gone\\x07: No such file or directory\n",
      "$D/gone\x07\n",
      ""},
-    // The key that is not UTF-8 is shown with the escapes of a terminal; its other bytes as
+    // A key that is not UTF-8 is shown with the escapes of a terminal; its other bytes as
     // they are.
     {"NonUTF8KeyOnTerminal",
      Sink::Pipe,
      Sink::Terminal,
-     {"f"},
+     {"f", "src"},
      {},
-     {"-s", "\xff\x1b", "v", "f"},
-     "xattr: f: user.\xff\\x1b: key is not valid UTF-8\n",
+     {"-c", "\xff\x1b", "src", "f"},
+     "xattr: src: user.\xff\\x1b: no such attribute\n",
      "",
      ""},
+    // Names that are not UTF-8 (Latin-1 "caf\xe9", lone bytes 0xfe and 0xff): a target, a
+    // set-data source and a copy source used by their bytes, and echoed and reported by their
+    // bytes when missing, a control among them escaped on a terminal.
+    {"NonUTF8NamesOnTerminal",
+     Sink::Terminal,
+     Sink::Terminal,
+     {"caf\xe9"},
+     {{"s\xfe", "user.k", "copied"}},
+     {"-sd", "d", "v\xff", "-c", "k", "s\xfe", "-g", "d", "-gp", "k", "caf\xe9"},
+     "caf\xe9\n\tuser.d\tdata\ncaf\xe9:\nuser.k=copied\n",
+     "",
+     "",
+     {{"v\xff", "data"}, {"s\xfe", ""}}},
+    {"NonUTF8NamesOnPipes",
+     Sink::Pipe,
+     Sink::Pipe,
+     {"caf\xe9"},
+     {{"s\xfe", "user.k", "copied"}},
+     {"-sd", "d", "v\xff", "-c", "k", "s\xfe", "-g", "d", "-gp", "k", "caf\xe9"},
+     "",
+     "caf\xe9\n\tuser.d\tdata\ncaf\xe9:\nuser.k=copied\n",
+     "",
+     {{"v\xff", "data"}, {"s\xfe", ""}}},
+    {"MissingNonUTF8NamesOnTerminal",
+     Sink::Terminal,
+     Sink::Terminal,
+     {},
+     {},
+     {"-sd", "d", "v\xff", "-c", "k", "s\xfe", "-l", "caf\xe9\x1b"},
+     "$D/v\xff\nxattr: $D/v\xff: user.d: No such file or directory\n"
+     "$D/s\xfe\nxattr: $D/s\xfe: user.k: No such file or directory\n"
+     "$D/caf\xe9\\x1b\nxattr: $D/caf\xe9\\x1b: No such file or directory\n",
+     "",
+     ""},
+    {"MissingNonUTF8NamesOnPipes",
+     Sink::Pipe,
+     Sink::Pipe,
+     {},
+     {},
+     {"-sd", "d", "v\xff", "-c", "k", "s\xfe", "-l", "caf\xe9\x1b"},
+     "",
+     "$D/v\xff\n$D/s\xfe\n$D/caf\xe9\x1b\n",
+     "xattr: $D/v\xff: user.d: No such file or directory\n"
+     "xattr: $D/s\xfe: user.k: No such file or directory\n"
+     "xattr: $D/caf\xe9\x1b: No such file or directory\n"},
     // The too-long key's message keeps its own tabs and newlines.
     {"LongKeyOnTerminal",
      Sink::Pipe,
@@ -210,12 +256,12 @@ const TerminalCase kCases[] = {
     {"NonUTF8KeyOnPipe",
      Sink::Pipe,
      Sink::Pipe,
-     {"f"},
+     {"f", "src"},
      {},
-     {"-d", "\xff\x1b", "f"},
+     {"-c", "\xff\x1b", "src", "f"},
      "",
      "",
-     "xattr: f: user.\xff\x1b: key is not valid UTF-8\n"},
+     "xattr: src: user.\xff\x1b: no such attribute\n"},
 };
 
 void PrintTo(const TerminalCase &row, std::ostream *os) {
@@ -240,6 +286,9 @@ TEST_P(Terminal, Run) {
     }
     for (const auto &file : row.files) {
         dir.file(file);
+    }
+    for (const auto &[name, text] : row.contents) {
+        dir.file(name, text);
     }
     for (const auto &attribute : row.attributes) {
         ASSERT_TRUE(xatest::SetXattr(dir / attribute.file, attribute.name, attribute.value));

@@ -6,6 +6,7 @@
 // value), and say "out of memory" on standard error whenever it did less than a normal run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -109,6 +110,12 @@ const WalkRow kWalkRows[] = {
      {kPlain, {"dump.txt", "# file: b\nuser.x=\"1\"\nuser.y=0x00\n", {}}},
      {"--restore", "dump.txt"},
      ""},
+    // Names that are not UTF-8: a target, a copy source and a key.
+    {"NonUTF8Names",
+     Program::Xattr,
+     {{"caf\xe9", "", {{"user.\xfe", "v"}}}, {"s\xff", "", {{"user.k\xff", "copied"}}}},
+     {"-c", "k\xff", "s\xff", "-d", "\xfe", "-gp", "k\xff", "caf\xe9"},
+     "caf\xe9:\nuser.k\xff=copied\n"},
     {"IdbitsReport",
      Program::Idbits,
      {{"report.txt", kReport, {}}},
@@ -130,6 +137,26 @@ std::vector<std::string> Lines(const std::string &text) {
 bool SaysOutOfMemory(const std::string &line) {
     return line.find("out of memory") != std::string::npos ||
            line.find("Cannot allocate memory") != std::string::npos;
+}
+
+// Whether a message names what it is about: a file or an option of the command line (the first
+// field after "xattr: ") or an entry below one, or the whole command or its list operation,
+// which have no file.
+bool NamesItsSubject(const std::string &line, const WalkRow &row) {
+    if (line == "xattr: out of memory" || line == "xattr: list: out of memory") {
+        return true;
+    }
+    const std::string prefix = "xattr: ";
+    size_t end = line.find(": ", prefix.size());
+    if (line.rfind(prefix, 0) != 0 || end == std::string::npos) {
+        return false;
+    }
+    std::string subject = line.substr(prefix.size(), end - prefix.size());
+    // A file of the command line, an entry that a walk met below one, or a line of a dump.
+    return std::any_of(row.arguments.begin(), row.arguments.end(), [&](const std::string &file) {
+        return subject == file || subject.rfind(file + "/", 0) == 0 ||
+               subject.rfind(file + ":", 0) == 0;
+    });
 }
 
 // "<0x68, ...>" as the byte list rendering prints the bytes.
@@ -281,6 +308,8 @@ TEST_P(AllocationWalk, EveryAllocationMayFail) {
             bool oom = SaysOutOfMemory(line);
             saidSo = saidSo || oom;
             EXPECT_TRUE(oom) << "allocation " << failAt << ": unexpected message: " << line;
+            EXPECT_TRUE(row.program == Program::Idbits || NamesItsSubject(line, row))
+                << "allocation " << failAt << ": names no file: " << line;
         }
         if (row.program == Program::Idbits) {
             // A report that could not be read whole gives no answer rather than a wrong one.

@@ -58,10 +58,12 @@ TEST_F(Remove, RefusedRemovalIsReported) {
               "xattr: " + file_ + ": user." + key + ": name is longer than 255 bytes\n");
 }
 
-TEST_F(Remove, InvalidUTF8KeyRemovesNothing) {
+// The key's bytes name the attribute whether they are UTF-8 or not.
+TEST_F(Remove, NonUTF8KeyRemovesThatName) {
     ASSERT_TRUE(xatest::SetXattr(file_, "user.\xff", "x"));
-    EXPECT_EQ(RemoveKey("\xff"), "xattr: " + file_ + ": user.\xff: key is not valid UTF-8\n");
-    EXPECT_EQ(xatest::GetXattr(file_, "user.\xff"), "x");
+    EXPECT_EQ(RemoveKey("\xff"), "");
+    EXPECT_FALSE(xatest::GetXattr(file_, "user.\xff").has_value());
+    EXPECT_EQ(Names().size(), 2u);
 }
 
 } // namespace

@@ -56,10 +56,10 @@ TEST_F(Perform, RefusedWriteIsReportedAndKeepsTheOldValue) {
     EXPECT_EQ(Value("user.big"), "old");
 }
 
-TEST_F(Perform, InvalidUTF8KeyWritesNothing) {
-    EXPECT_EQ(PerformOn(XASetOperationCreateWithValue(kCFAllocatorDefault, "\xff", "v")),
-              "xattr: " + file_ + ": user.\xff: key is not valid UTF-8\n");
-    EXPECT_EQ(xatest::UserXattrNames(file_), std::vector<std::string>{});
+TEST_F(Perform, NonUTF8KeyWritesThatName) {
+    EXPECT_EQ(PerformOn(XASetOperationCreateWithValue(kCFAllocatorDefault, "\xff", "v")), "");
+    EXPECT_EQ(xatest::UserXattrNames(file_), std::vector<std::string>{"user.\xff"});
+    EXPECT_EQ(Value("user.\xff"), "v");
 }
 
 // The value of "--set-data" is fixed when the operation is made, not when it runs.

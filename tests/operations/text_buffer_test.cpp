@@ -81,6 +81,7 @@ TEST(TextBuffer, AnyBytesGoThroughInOrder) {
 }
 
 TEST(TextBuffer, EncodedValuesMatchTheWholeEncodingAtAnyOffset) {
+    // Hex and base64 as the one-piece encoders write them; text as the bytes are.
     std::string value = RandomBytes(70000, 11);
     const auto *bytes = reinterpret_cast<const uint8_t *>(value.data());
     std::string hex(XAHexDigitsLength(value.size()), '?');
@@ -100,6 +101,8 @@ TEST(TextBuffer, EncodedValuesMatchTheWholeEncodingAtAnyOffset) {
                 out.putEncoded(XAValueEncoding::Hex, bytes, length);
                 out.put('\n');
                 out.putEncoded(XAValueEncoding::Base64, bytes, length);
+                out.put('\n');
+                out.putEncoded(XAValueEncoding::Text, bytes, length);
             }
             std::string base64OfLength(XABase64DigitsLength(length), '?');
             XAWriteBase64Digits(bytes, length, base64OfLength.data());
@@ -108,6 +111,8 @@ TEST(TextBuffer, EncodedValuesMatchTheWholeEncodingAtAnyOffset) {
             expected += hex.substr(0, 2 * length);
             expected += "\n0s";
             expected += base64OfLength;
+            expected += '\n';
+            expected += value.substr(0, length);
             ASSERT_EQ(sink.text(), expected) << before.size() << " " << length;
         }
     }

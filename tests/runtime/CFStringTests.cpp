@@ -104,6 +104,52 @@ TEST_P(Utf8Test, CreateWithCString) {
 
 INSTANTIATE_TEST_SUITE_P(Strings, Utf8Test, ::testing::ValuesIn(kUtf8Rows), xatest::RowName);
 
+// A name string keeps every text above exactly, the refused ones included, and gives the same
+// bytes back; a well-formed text measures as it does in UTF-8.
+TEST_P(Utf8Test, NameBytesAreKept) {
+    const Utf8Row &row = GetParam();
+    if (row.bytes.find('\0') != std::string::npos) {
+        return;
+    }
+    StringRef string =
+        StringRef::adopt(XAStringCreateWithNameBytes(kCFAllocatorDefault, row.bytes.c_str()));
+    ASSERT_TRUE(string);
+    EXPECT_EQ(TextOf(string.get()), row.bytes);
+    XAMallocHolder copied(XACopyUTF8String(string.get()));
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(std::string(copied.get()), row.bytes);
+    if (row.utf16Length >= 0) {
+        EXPECT_EQ(CFStringGetLength(string.get()), row.utf16Length);
+    }
+}
+
+// Each byte outside well-formed UTF-8 counts one unit; the sequences around it count as usual.
+TEST(StringTest, NameBytesMeasureEachStrayByteAsOneUnit) {
+    const struct {
+        const char *bytes;
+        CFIndex units;
+    } rows[] = {
+        {"caf\xe9", 4}, {"\xff\xfe", 2}, {"\xc3\xa9\xff\xf0\x9f\x98\x80", 4}, {"ab\xe2\x82", 4}};
+    for (const auto &row : rows) {
+        StringRef string =
+            StringRef::adopt(XAStringCreateWithNameBytes(kCFAllocatorDefault, row.bytes));
+        ASSERT_TRUE(string) << row.bytes;
+        EXPECT_EQ(CFStringGetLength(string.get()), row.units) << row.bytes;
+        EXPECT_EQ(CFStringGetCStringPtr(string.get(), kCFStringEncodingASCII), nullptr);
+    }
+}
+
+// Two name strings are equal exactly when their bytes are.
+TEST(StringTest, NameBytesCompareByBytes) {
+    StringRef latin = StringRef::adopt(XAStringCreateWithNameBytes(kCFAllocatorDefault, "caf\xe9"));
+    StringRef same = StringRef::adopt(XAStringCreateWithNameBytes(kCFAllocatorDefault, "caf\xe9"));
+    StringRef utf8 =
+        StringRef::adopt(XAStringCreateWithNameBytes(kCFAllocatorDefault, "caf\xc3\xa9"));
+    EXPECT_TRUE(CFEqual(latin.get(), same.get()));
+    EXPECT_EQ(CFHash(latin.get()), CFHash(same.get()));
+    EXPECT_FALSE(CFEqual(latin.get(), utf8.get()));
+}
+
 // Counted bytes may hold NUL, which is a character like any other.
 TEST(StringTest, BytesMayHoldNul) {
     StringRef string = FromBytes(std::string("a\0\xC3\xA9", 4), kCFStringEncodingUTF8);

@@ -1,10 +1,11 @@
 #include "engine/XADiagnostics.h"
 
 void XAReportFailure(XAOutput &output, const char *path, const char *key, const char *why) {
-    const char *file = path != nullptr ? path : "(unnamed file)";
-    if (key != nullptr) {
-        XAPrintError(output, "xattr: %s: %s: %s\n", file, key, why);
+    if (path != nullptr && key != nullptr) {
+        XAPrintError(output, "xattr: %s: %s: %s\n", path, key, why);
+    } else if (path != nullptr || key != nullptr) {
+        XAPrintError(output, "xattr: %s: %s\n", path != nullptr ? path : key, why);
     } else {
-        XAPrintError(output, "xattr: %s: %s\n", file, why);
+        XAPrintError(output, "xattr: %s\n", why);
     }
 }

@@ -8,5 +8,6 @@
 template <typename... Args> void XAPrintError(XAOutput &output, const char *format, Args... args) {
     output.print(XAOutputStream::Messages, format, args...);
 }
-// path NULL (a path that could not be had) names "(unnamed file)"; key NULL leaves the key out.
+// path and key NULL leave them out: every message about a file names it, and only what acts on
+// no file (a command line that names none) has no path.
 void XAReportFailure(XAOutput &output, const char *path, const char *key, const char *why);

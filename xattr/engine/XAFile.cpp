@@ -1,15 +1,12 @@
 #include "engine/XAFile.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "engine/XADiagnostics.h"
 #include "engine/XAOperation.h"
-#include "platform/XAOpenForReading.h"
-#include "platform/XATarget.h"
+#include "platform/XAReachedTarget.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"
@@ -111,22 +108,18 @@ static void XAFilePerformEach(CFArrayRef operations, const XATarget &target, XAO
 
 bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output,
                              XAFinalLink link) {
-    XAMallocHolder bytes(XACopyUTF8String(XAFileGetFields(file)->path));
+    CFStringRef path = XAFileGetFields(file)->path;
+    XAMallocHolder bytes(XACopyUTF8String(path));
     if (!bytes) {
-        // Every path string has a UTF-8 form, so only memory can be short here.
-        XAReportFailure(output, nullptr, nullptr, "out of memory");
+        XAReportFailure(output, CFStringGetCStringPtr(path, kCFStringEncodingUTF8), nullptr,
+                        "out of memory");
         return false;
     }
-    if (link == XAFinalLink::ActOn && XAPathIsLink(bytes.get())) {
-        XAFilePerformEach(operations, XATarget::AtPath(bytes.get(), XAFinalLink::ActOn), output);
-        return true;
-    }
-    int descriptor = XAOpenForReading(bytes.get());
-    if (descriptor < 0) {
-        XAReportFailure(output, bytes.get(), nullptr, std::strerror(errno));
+    const XAReachedTarget reached(bytes.get(), link);
+    if (reached.error() != 0) {
+        XAReportFailure(output, bytes.get(), nullptr, std::strerror(reached.error()));
         return false;
     }
-    XAFilePerformEach(operations, XATarget::OnDescriptor(descriptor, bytes.get()), output);
-    close(descriptor);
+    XAFilePerformEach(operations, reached.target(), output);
     return true;
 }

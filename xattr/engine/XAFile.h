@@ -31,8 +31,9 @@ void XAFileRefreshAttributes(XAFileRef file, CFAllocatorRef recordAllocator);
 // Lent, without a new reference.
 CFStringRef XAFileGetPath(XAFileRef file);
 CFMutableArrayRef XAFileGetAttributes(XAFileRef file);
-// Opens the file once, read-only, and performs each operation on it in order, printing to
-// output; a file that cannot be opened is reported there.
+// Reaches the file (platform/XAReachedTarget.h: a regular file or a directory opened once,
+// read-only; any other file never opened) and performs each operation on it in order, printing
+// to output; a file that cannot be reached is reported there.
 void XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output);
 // The same, but with XAFinalLink::ActOn a path that is a symbolic link is not opened: each
 // operation acts on the link itself through the path calls that do not follow. False when the

@@ -1,7 +1,5 @@
 #include "engine/XAOperation.h"
 
-#include <cstring>
-
 #include "engine/XADiagnostics.h"
 #include "platform/XAPlatformXattr.h"
 #include "runtime/CFRef.h"
@@ -39,48 +37,17 @@ XAOutcome XAOperationStoreQualifiedKey(CFAllocatorRef allocator, const char *typ
     if (!name) {
         return XAOutcome::OutOfMemory();
     }
-    if (!XAStringIsWellFormedUTF8(name.get())) {
-        return XAOutcome::Done();
-    }
-    *key = CFStringCreateWithCString(allocator, name.get(), kCFStringEncodingUTF8);
+    *key = XAStringCreateWithNameBytes(allocator, name.get());
     return *key != nullptr ? XAOutcome::Done() : XAOutcome::OutOfMemory();
 }
 
-// The bytes of the name that typedKey stands for, its NUL included; NULL when memory fails.
-static CFDataRef XAOperationCreateQualifiedKeyBytes(CFAllocatorRef allocator,
-                                                    const char *typedKey) {
-    XAMallocHolder name(XAPlatformCopyAttributeName(typedKey));
-    if (!name) {
-        return nullptr;
-    }
-    return CFDataCreate(allocator, name.get<const uint8_t>(),
-                        static_cast<CFIndex>(std::strlen(name.get()) + 1));
-}
-
-XAOutcome XAOperationStoreKeyAndBytes(CFAllocatorRef allocator, const char *typedKey,
-                                      CFStringRef *key, CFDataRef *keyBytes) {
-    XAOutcome stored = XAOperationStoreQualifiedKey(allocator, typedKey, key);
-    if (!stored.done() || *key != nullptr) {
-        return stored;
-    }
-    *keyBytes = XAOperationCreateQualifiedKeyBytes(allocator, typedKey);
-    return *keyBytes != nullptr ? XAOutcome::Done() : XAOutcome::OutOfMemory();
-}
-
-char *XAOperationCopyKeyReporting(CFStringRef key, CFDataRef keyBytes, const XATarget &target,
-                                  XAOutput &output) {
+char *XAOperationCopyKeyReporting(CFStringRef key, const XATarget &target, XAOutput &output) {
     char *bytes = XACopyUTF8String(key);
-    if (bytes != nullptr) {
-        return bytes;
+    if (bytes == nullptr) {
+        XAReportFailure(output, target.path(), CFStringGetCStringPtr(key, kCFStringEncodingUTF8),
+                        "out of memory");
     }
-    if (key == nullptr) {
-        XAReportFailure(output, target.path(),
-                        reinterpret_cast<const char *>(CFDataGetBytePtr(keyBytes)),
-                        "key is not valid UTF-8");
-    } else {
-        XAReportFailure(output, target.path(), nullptr, "out of memory");
-    }
-    return nullptr;
+    return bytes;
 }
 
 Boolean XAOperationPerform(XAOperationRef operation, const XATarget &target, XAOutput &output) {

@@ -30,20 +30,13 @@ XA_DECLARE_CLASS(XAOperation)
 CFTypeRef XAOperationCreate(CFAllocatorRef allocator, CFTypeID typeID, size_t instanceSize,
                             XAOperationPerformCallBack callBack);
 // Qualifies typedKey to the attribute name it stands for on this platform and stores that name's
-// string in the empty field *key (its new reference now held there), or leaves it NULL when the
-// name is not UTF-8 (the operation then has no key): done either way, or out of memory.
+// string, its bytes kept whatever they are, in the empty field *key (its new reference now held
+// there): done, or out of memory.
 XAOutcome XAOperationStoreQualifiedKey(CFAllocatorRef allocator, const char *typedKey,
                                        CFStringRef *key);
-// For an operation that changes a file: XAOperationStoreQualifiedKey into *key, and, when the
-// name is not UTF-8, its bytes, NUL included, into the empty field *keyBytes, so that a message
-// can show the key. Done, or out of memory.
-XAOutcome XAOperationStoreKeyAndBytes(CFAllocatorRef allocator, const char *typedKey,
-                                      CFStringRef *key, CFDataRef *keyBytes);
-// The UTF-8 bytes of a set or delete operation's key, newly allocated, for its call on target.
-// NULL, with one line reported against the target on output, when the key is not UTF-8
-// (keyBytes then names it) or memory fails.
-char *XAOperationCopyKeyReporting(CFStringRef key, CFDataRef keyBytes, const XATarget &target,
-                                  XAOutput &output);
+// The bytes of a set or delete operation's key (not NULL), newly allocated, for its call on
+// target; NULL, with one line reported against the target on output, when memory fails.
+char *XAOperationCopyKeyReporting(CFStringRef key, const XATarget &target, XAOutput &output);
 // Allocates the perform cell of a new operation and stores callBack in it. False when the cell
 // cannot be had; the operation is then unusable and its maker releases it.
 Boolean XAOperationInitPerform(XAOperationRef operation, XAOperationPerformCallBack callBack);

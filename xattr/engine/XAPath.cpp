@@ -11,14 +11,10 @@
 
 #include "runtime/CFAllocator.h"
 
-// Stores the path string of bytes in resolved, or why not: notUTF8 when they are not UTF-8.
-static void XAResolveToString(XAResolvedPath *resolved, const char *bytes, XAOutcome notUTF8) {
-    if (!XAStringIsWellFormedUTF8(bytes)) {
-        resolved->outcome = notUTF8;
-        return;
-    }
-    resolved->path = CFRef<CFStringRef>::adopt(
-        CFStringCreateWithCString(kCFAllocatorDefault, bytes, kCFStringEncodingUTF8));
+// Stores the path string of bytes, kept exactly whatever they are, in resolved.
+static void XAResolveToString(XAResolvedPath *resolved, const char *bytes) {
+    resolved->path =
+        CFRef<CFStringRef>::adopt(XAStringCreateWithNameBytes(kCFAllocatorDefault, bytes));
     resolved->outcome = resolved->path ? XAOutcome::Done() : XAOutcome::OutOfMemory();
 }
 
@@ -38,9 +34,7 @@ static void XAResolveJoined(XAResolvedPath *resolved, const char *argument) {
         return;
     }
     std::snprintf(joined.get(), size, "%s/%s", directory.get(), argument);
-    // A joined path that is not UTF-8 is first of all a name that does not exist.
-    XAResolveToString(resolved, argument[0] == '/' ? argument : joined.get(),
-                      XAOutcome::Failed(ENOENT));
+    XAResolveToString(resolved, argument[0] == '/' ? argument : joined.get());
     resolved->echo = std::move(joined);
 }
 
@@ -54,7 +48,7 @@ XAResolvedPath XAResolvePath(const char *argument, XAFinalLink link) {
     struct stat status;
     int queried = link == XAFinalLink::Follow ? stat(argument, &status) : lstat(argument, &status);
     if (queried == 0) {
-        XAResolveToString(&resolved, argument, XAOutcome::Refused("path is not valid UTF-8"));
+        XAResolveToString(&resolved, argument);
     } else if (errno == ENOENT) {
         XAResolveJoined(&resolved, argument);
     } else {

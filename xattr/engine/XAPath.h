@@ -17,10 +17,11 @@ struct XAResolvedPath {
 
 // The argument as typed when it names something; for a name that does not exist, the echo is
 // the current directory, a slash and the argument, and the path is that joined text when the
-// argument is relative (an absolute one is kept as typed). No path when the argument is
-// unusable, and the outcome says why: Refused for an empty argument or one that is not UTF-8,
-// Failed with the errno of the failed call (ENOENT for a name that does not exist and is not
-// UTF-8), or OutOfMemory. Prints nothing: the caller writes the echo, if any, first.
+// argument is relative (an absolute one is kept as typed). The path keeps the bytes exactly,
+// UTF-8 or not. No path when the argument is unusable, and the outcome says why: Refused for an
+// empty argument, Failed with the errno of the failed call (a status query failing other than
+// with ENOENT, no current directory), or OutOfMemory. Prints nothing: the caller writes the
+// echo, if any, first.
 // A final link is followed for the status query; with XAFinalLink::ActOn it is not (lstat), so
 // a dangling link names a file.
 XAResolvedPath XAResolvePath(const char *argument, XAFinalLink link = XAFinalLink::Follow);

@@ -1,7 +1,5 @@
 #include "operations/XACopyAllOperation.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -9,7 +7,7 @@
 #include "engine/XAPath.h"
 #include "operations/XAAttributeFailureReason.h"
 #include "operations/XAValueSettings.h"
-#include "platform/XAOpenForReading.h"
+#include "platform/XAReachedTarget.h"
 #include "reading/XAAttributeReading.h"
 #include "runtime/CFData.h"
 #include "runtime/CFRef.h"
@@ -107,13 +105,11 @@ XAMade<XACopyAllOperationRef> XACopyAllOperationMakeFromPath(CFAllocatorRef allo
     if (fields->pairs == nullptr) {
         return Made::Not(XAOutcome::OutOfMemory());
     }
-    int descriptor = XAOpenForReading(path);
-    if (descriptor < 0) {
-        return Made::Not(XAOutcome::Failed(errno));
+    const XAReachedTarget reached(path, XAFinalLink::Follow);
+    if (reached.error() != 0) {
+        return Made::Not(XAOutcome::Failed(reached.error()));
     }
-    XAOutcome read =
-        XACopyAllReadSource(XATarget::OnDescriptor(descriptor, path), names, fields->pairs);
-    close(descriptor);
+    XAOutcome read = XACopyAllReadSource(reached.target(), names, fields->pairs);
     if (!read.done()) {
         return Made::Not(read);
     }

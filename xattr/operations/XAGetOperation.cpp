@@ -37,10 +37,9 @@ static Boolean XAGetOperationPerform(XAOperationRef cf, const XATarget &target, 
     const XAGetOperationObject *operation = XAGetOperationGetFields(cf);
     XAMallocHolder key(XACopyUTF8String(operation->key));
     if (!key) {
-        // Nothing at all for a key that is not UTF-8; a key that is could not be had for memory.
-        if (operation->key != nullptr) {
-            XAReportFailure(output, target.path(), nullptr, "out of memory");
-        }
+        XAReportFailure(output, target.path(),
+                        CFStringGetCStringPtr(operation->key, kCFStringEncodingUTF8),
+                        "out of memory");
         return false;
     }
     XAPrintHeaderLine(output, target.path(), operation->parseable);

@@ -7,7 +7,6 @@
 #include "engine/XADiagnostics.h"
 #include "operations/XAAttributeFailureReason.h"
 #include "platform/XAPlatformXattr.h"
-#include "runtime/CFData.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"
@@ -15,7 +14,6 @@
 struct XARemoveOperationObject {
     XAOperationFields operation;
     CFStringRef key;
-    CFDataRef keyBytes; // the name's bytes, only when they are not UTF-8 (key is then NULL)
 };
 
 static XARemoveOperationObject *XARemoveOperationGetFields(CFTypeRef operation) {
@@ -26,35 +24,23 @@ static XARemoveOperationObject *XARemoveOperationGetFields(CFTypeRef operation) 
 static void XARemoveOperationFinalize(CFTypeRef cf) {
     XARemoveOperationObject *operation = XARemoveOperationGetFields(cf);
     XAReleaseField(&operation->key);
-    XAReleaseField(&operation->keyBytes);
     XAOperationFinalize(cf);
 }
 
 XA_DEFINE_CLASS(XARemoveOperation);
 
-// Whether a removal that failed with error left the file as asked: the attribute is absent, or
-// the file is one that cannot hold user. attributes at all (a link, a device, a FIFO, a socket;
-// Linux refuses every change of them there with EPERM).
-static bool XARemoveOperationEndsAsAsked(int error, const char *key, const XATarget &target) {
-    if (error == XA_ENOATTR) {
-        return true;
-    }
-    return error == EPERM && std::strncmp(key, "user.", 5) == 0 &&
-           !target.isRegularFileOrDirectory();
-}
-
-// A refused removal is reported, except when the file ends as asked all the same.
+// A refused removal is reported, except for an attribute the file lacks, or one of a name that
+// it cannot hold at all (the system then refuses the removal too): the file ends as asked.
 static Boolean XARemoveOperationPerform(XAOperationRef cf, const XATarget &target,
                                         XAOutput &output) {
     const XARemoveOperationObject *operation = XARemoveOperationGetFields(cf);
-    XAMallocHolder key(
-        XAOperationCopyKeyReporting(operation->key, operation->keyBytes, target, output));
+    XAMallocHolder key(XAOperationCopyKeyReporting(operation->key, target, output));
     if (!key) {
         return false;
     }
     if (target.removeValue(key.get()) != 0) {
-        int error = errno;
-        if (!XARemoveOperationEndsAsAsked(error, key.get(), target)) {
+        const int error = errno;
+        if (error != XA_ENOATTR && !(error == EPERM && !target.mayHold(key.get()))) {
             XAReportFailure(output, target.path(), key.get(),
                             XAAttributeFailureReason(error, key.get()));
         }
@@ -69,9 +55,9 @@ XARemoveOperationRef XARemoveOperationCreateWithKey(CFAllocatorRef allocator, co
     if (!operation) {
         return nullptr;
     }
-    // A key whose bytes are not UTF-8 keeps them, so that each file's delete reports it.
-    XARemoveOperationObject *fields = XARemoveOperationGetFields(operation.get());
-    if (!XAOperationStoreKeyAndBytes(allocator, key, &fields->key, &fields->keyBytes).done()) {
+    if (!XAOperationStoreQualifiedKey(allocator, key,
+                                      &XARemoveOperationGetFields(operation.get())->key)
+             .done()) {
         return nullptr;
     }
     return operation.leak();

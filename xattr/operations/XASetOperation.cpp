@@ -16,7 +16,6 @@
 struct XASetOperationObject {
     XAOperationFields operation;
     CFStringRef key;
-    CFDataRef keyBytes; // the name's bytes, only when they are not UTF-8 (key is then NULL)
     CFDataRef data;
 };
 
@@ -30,7 +29,6 @@ static XASetOperationObject *XASetOperationGetFields(CFTypeRef operation) {
 static void XASetOperationFinalize(CFTypeRef cf) {
     XASetOperationObject *operation = XASetOperationGetFields(cf);
     XAReleaseField(&operation->key);
-    XAReleaseField(&operation->keyBytes);
     XAReleaseField(&operation->data);
     XAOperationFinalize(cf);
 }
@@ -40,8 +38,7 @@ XA_DEFINE_CLASS(XASetOperation);
 // A refused write is reported; the run goes on with the next operation either way.
 static Boolean XASetOperationPerform(XAOperationRef cf, const XATarget &target, XAOutput &output) {
     const XASetOperationObject *operation = XASetOperationGetFields(cf);
-    XAMallocHolder key(
-        XAOperationCopyKeyReporting(operation->key, operation->keyBytes, target, output));
+    XAMallocHolder key(XAOperationCopyKeyReporting(operation->key, target, output));
     if (!key) {
         return false;
     }
@@ -63,9 +60,8 @@ static XASetOperationRef XASetOperationCreateWithData(CFAllocatorRef allocator, 
     if (!operation) {
         return nullptr;
     }
-    // A key whose bytes are not UTF-8 keeps them, so that each file's set reports it.
     XASetOperationObject *fields = XASetOperationGetFields(operation.get());
-    if (!XAOperationStoreKeyAndBytes(allocator, key, &fields->key, &fields->keyBytes).done()) {
+    if (!XAOperationStoreQualifiedKey(allocator, key, &fields->key).done()) {
         return nullptr;
     }
     fields->data = static_cast<CFDataRef>(CFRetain(data));
@@ -156,7 +152,7 @@ void XAJobAddSetOperation(XAJobRef job, const char *const arguments[], int32_t /
                             arguments[0], key);
 }
 
-// Reports on output that the value source at path (bytes, or NULL) gave no value for key (as
+// Reports on output that the value source at path (bytes) gave no value for key (as
 // typed, shown as the name it stands for).
 static void XASetOperationReportNoValue(XAOutput &output, const char *path, const char *typedKey,
                                         const char *why) {
@@ -183,8 +179,9 @@ static void XAJobAddPathOperation(XAJobRef job, const char *const arguments[],
     }
     XAMade<XASetOperationRef> made = maker(CFGetAllocator(job), key, resolved.path.get());
     if (!made.done()) {
-        XAMallocHolder path(XACopyUTF8String(resolved.path.get()));
-        XASetOperationReportNoValue(output, path.get(), key, made.outcome.reason());
+        XASetOperationReportNoValue(
+            output, CFStringGetCStringPtr(resolved.path.get(), kCFStringEncodingUTF8), key,
+            made.outcome.reason());
         return;
     }
     XAJobAppendSetOperation(job, made.object.leak(), arguments[0], key);

@@ -17,6 +17,10 @@ void XATextBuffer::put(const char *bytes, size_t length) {
 }
 
 void XATextBuffer::putEncoded(XAValueEncoding encoding, const uint8_t *bytes, size_t count) {
+    if (encoding == XAValueEncoding::Text) {
+        put(reinterpret_cast<const char *>(bytes), count);
+        return;
+    }
     put(XAValueEncodingPrefix(encoding), 2);
     bool hex = encoding == XAValueEncoding::Hex;
     // Pieces of input whose digits fit the buffer; for base64 a multiple of 3 bytes, so that

@@ -29,7 +29,8 @@ class XATextBuffer {
         }
         buffer_[used_++] = byte;
     }
-    // The encoded form of count bytes, its prefix first ("0x" or "0s"): Hex or Base64 only.
+    // The encoded form of count bytes, its prefix first ("0x" or "0s"); Text puts them as they
+    // are.
     void putEncoded(XAValueEncoding encoding, const uint8_t *bytes, size_t count);
     // Hands everything gathered to the sink.
     void flush();

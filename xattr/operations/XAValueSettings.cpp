@@ -27,7 +27,8 @@ void XAJobCheckEncoding(XAJobRef job, const char *const arguments[], int32_t /*l
 void XAJobCheckMatch(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
     // The first pass kept every pattern unless memory failed; the command then does not run.
     if (XAJobGetPlan(job).outOfMemory) {
-        XAPrintError(XAJobGetOutput(job), "xattr: --match: %s: out of memory\n", arguments[1]);
+        XAPrintError(XAJobGetOutput(job), "xattr: %s: %s: out of memory\n", arguments[0],
+                     arguments[1]);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "operations/XAAttributeFailureReason.h"
 #include "platform/XAOpenForReading.h"
+#include "platform/XAReachedTarget.h"
 #include "reading/XAAttributeReading.h"
 #include "runtime/CFAllocator.h"
 #include "runtime/XAMallocHolder.h"
@@ -149,12 +150,9 @@ XAMade<CFDataRef> XAReadAttributeValueOfPath(CFAllocatorRef allocator, CFStringR
         // Every path string has a UTF-8 form; the conversion fails only for memory.
         return XAMade<CFDataRef>::Not(XAOutcome::OutOfMemory());
     }
-    int descriptor = XAOpenForReading(bytes.get());
-    if (descriptor < 0) {
-        return XAMade<CFDataRef>::Not(XAOutcome::Failed(errno));
+    const XAReachedTarget reached(bytes.get(), XAFinalLink::Follow);
+    if (reached.error() != 0) {
+        return XAMade<CFDataRef>::Not(XAOutcome::Failed(reached.error()));
     }
-    XAMade<CFDataRef> data =
-        XAReadAttributeValue(allocator, XATarget::OnDescriptor(descriptor, bytes.get()), name);
-    close(descriptor);
-    return data;
+    return XAReadAttributeValue(allocator, reached.target(), name);
 }

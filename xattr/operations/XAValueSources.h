@@ -26,7 +26,8 @@ XAMade<CFDataRef> XAReadAttributeValue(CFAllocatorRef allocator, const XATarget 
                                        const char *name);
 // The data of XAReadAttributeValue on the file open as descriptor, or NULL.
 CFDataRef XAAttributeCopyValueData(CFAllocatorRef allocator, int descriptor, const char *name);
-// XAReadAttributeValue on the file at path, opened read-only for the read; a file that cannot be
-// opened gives none, Failed with the open's errno.
+// XAReadAttributeValue on the file at path, reached as a target of the run is (opened read-only
+// for the read when it is a regular file or a directory, never opened otherwise); a file that
+// cannot be reached gives none, Failed with the errno of the call that failed.
 XAMade<CFDataRef> XAReadAttributeValueOfPath(CFAllocatorRef allocator, CFStringRef path,
                                              const char *name);

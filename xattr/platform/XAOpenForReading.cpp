@@ -2,8 +2,9 @@
 
 #include <fcntl.h>
 
-int XAOpenForReading(const char *path, XAOpenWaiting waiting) {
+int XAOpenForReading(const char *path, XAOpenWaiting waiting, XAFinalLink link) {
     // Read-only even for writes: the attribute calls work through the descriptor.
     int blocking = waiting == XAOpenWaiting::ForWriter ? 0 : O_NONBLOCK;
-    return open(path, O_RDONLY | blocking | O_NOCTTY | O_CLOEXEC);
+    int following = link == XAFinalLink::Follow ? 0 : O_NOFOLLOW;
+    return open(path, O_RDONLY | blocking | following | O_NOCTTY | O_CLOEXEC);
 }

@@ -39,3 +39,8 @@ int XAPlatformPathRemoveXattr(const char *path, const char *name, int options);
 // outside the four namespaces (user., trusted., security., system.) is taken in user.; elsewhere
 // the key as typed. A new NUL-terminated byte string (from malloc), or NULL when memory fails.
 char *XAPlatformCopyAttributeName(const char *typedKey);
+
+// Whether a file of the type in mode can hold an attribute called name: on Linux, no file but a
+// regular file or a directory holds user. attributes (a set there is refused with EPERM, and so
+// is the removal of a name that cannot be there). Elsewhere, true.
+bool XAPlatformFileTypeMayHoldName(mode_t mode, const char *name);

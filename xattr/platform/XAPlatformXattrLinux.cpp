@@ -1,6 +1,7 @@
 // Linux side of the extended-attribute seam: the calls take neither a position nor options.
 #include "platform/XAPlatformXattr.h"
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
@@ -85,4 +86,8 @@ char *XAPlatformCopyAttributeName(const char *typedKey) {
         std::strcat(name, typedKey); // NOLINT(clang-analyzer-security.insecureAPI.strcpy)
     }
     return name;
+}
+
+bool XAPlatformFileTypeMayHoldName(mode_t mode, const char *name) {
+    return S_ISREG(mode) || S_ISDIR(mode) || std::strncmp(name, "user.", 5) != 0;
 }

@@ -36,13 +36,13 @@ int XATarget::removeValue(const char *name) const {
     return XAPlatformPathRemoveXattr(path_, name, pathOptions(XA_XATTR_CREATE | XA_XATTR_REPLACE));
 }
 
-bool XATarget::isRegularFileOrDirectory() const {
+bool XATarget::mayHold(const char *name) const {
     struct stat status;
     int queried = -1;
-    if (usesDescriptor()) {
+    if (descriptor_ >= 0) {
         queried = fstat(descriptor_, &status);
-    } else {
+    } else if (path_ != nullptr) {
         queried = followsFinalLink() ? stat(path_, &status) : lstat(path_, &status);
     }
-    return queried == 0 && (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode));
+    return queried != 0 || XAPlatformFileTypeMayHoldName(status.st_mode, name);
 }

@@ -9,10 +9,9 @@
 
 #include <cstddef>
 
-struct XAReusedBuffers;
+#include "platform/XAOpenForReading.h"
 
-// Whether the path calls of a target follow a final symbolic link or act on the link itself.
-enum class XAFinalLink { Follow, ActOn };
+struct XAReusedBuffers;
 
 class XATarget {
   public:
@@ -47,9 +46,10 @@ class XATarget {
     // Writes the value; options are the seam's create and replace bits.
     int setValue(const char *name, const void *value, size_t size, int options) const;
     int removeValue(const char *name) const;
-    // Whether the file is a regular file or a directory, by the status of the descriptor or of
-    // the path (its final link followed as the calls follow it); false when that cannot be had.
-    bool isRegularFileOrDirectory() const;
+    // Whether the file, as it is now, can hold an attribute called name at all: on Linux a file
+    // that is neither a regular file nor a directory holds no user. attributes. True when its
+    // status cannot be had, so that nothing is passed over on a guess.
+    bool mayHold(const char *name) const;
 
   private:
     XATarget(int descriptor, const char *path, XAFinalLink link)

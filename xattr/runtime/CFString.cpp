@@ -30,10 +30,15 @@ char *InlineBytesOf(CFStringObject *string) {
     return reinterpret_cast<char *>(string + 1);
 }
 
-// The length in UTF-16 units of bytes taken in encoding, or -1 when they are not valid in it.
-// Runs of ASCII count one unit a byte and are passed over a word at a time.
+// Whether bytes that are not valid in the encoding are refused or kept as they are.
+enum class Invalid { Refused, Kept };
+
+// The length in UTF-16 units of bytes taken in encoding, or -1 when they are not valid in it and
+// invalid bytes are refused; a kept one counts one unit, as the replacement character that a
+// reader would show for it. Runs of ASCII count one unit a byte and are passed over a word at a
+// time.
 CFIndex MeasureUTF16(const uint8_t *bytes, CFIndex count, CFStringEncoding encoding,
-                     Boolean *isASCII) {
+                     Boolean *isASCII, Invalid invalid = Invalid::Refused) {
     CFIndex units = 0;
     *isASCII = true;
     for (CFIndex at = 0; at < count;) {
@@ -44,10 +49,15 @@ CFIndex MeasureUTF16(const uint8_t *bytes, CFIndex count, CFStringEncoding encod
             break;
         }
         const CFIndex length = XAUTF8SequenceLength(bytes + at, count - at);
-        if (length == 0 || encoding == kCFStringEncodingASCII) {
-            return -1;
-        }
         *isASCII = false;
+        if (length == 0 || encoding == kCFStringEncodingASCII) {
+            if (invalid == Invalid::Refused) {
+                return -1;
+            }
+            units += 1;
+            at += 1;
+            continue;
+        }
         units += length == 4 ? 2 : 1;
         at += length;
     }
@@ -71,9 +81,10 @@ CFStringObject *CreateUninitialized(CFAllocatorRef alloc, CFIndex byteLength) {
 }
 
 // Measures the bytes already stored; the string, or NULL (the string released) if invalid.
-CFStringRef FinishOrRelease(CFStringObject *string, CFStringEncoding encoding) {
+CFStringRef FinishOrRelease(CFStringObject *string, CFStringEncoding encoding,
+                            Invalid invalid = Invalid::Refused) {
     const CFIndex units = MeasureUTF16(reinterpret_cast<const uint8_t *>(BytesOf(string)),
-                                       string->byteLength, encoding, &string->isASCII);
+                                       string->byteLength, encoding, &string->isASCII, invalid);
     if (units < 0) {
         CFRelease(string);
         return nullptr;
@@ -194,13 +205,6 @@ const char *CFStringGetCStringPtr(CFStringRef str, CFStringEncoding encoding) {
     return representable ? BytesOf(str) : nullptr;
 }
 
-Boolean XAStringIsWellFormedUTF8(const char *bytes) {
-    Boolean isASCII;
-    return MeasureUTF16(reinterpret_cast<const uint8_t *>(bytes),
-                        static_cast<CFIndex>(std::strlen(bytes)), kCFStringEncodingUTF8,
-                        &isASCII) >= 0;
-}
-
 CFStringRef XAStringCreateWithBytesOfObject(CFAllocatorRef alloc, const uint8_t *bytes,
                                             CFIndex numBytes, CFStringEncoding encoding,
                                             CFTypeRef owner) {
@@ -217,6 +221,19 @@ CFStringRef XAStringCreateWithBytesOfObject(CFAllocatorRef alloc, const uint8_t 
     string->owner = CFRetain(owner);
     string->byteLength = numBytes;
     return FinishOrRelease(string, encoding);
+}
+
+CFStringRef XAStringCreateWithNameBytes(CFAllocatorRef alloc, const char *bytes) {
+    if (bytes == nullptr) {
+        return nullptr;
+    }
+    const CFIndex length = static_cast<CFIndex>(std::strlen(bytes));
+    CFStringObject *string = CreateUninitialized(alloc, length);
+    if (string == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(InlineBytesOf(string), bytes, static_cast<size_t>(length));
+    return FinishOrRelease(string, kCFStringEncodingUTF8, Invalid::Kept);
 }
 
 CFIndex XAStringGetUTF8Length(CFStringRef str) {

@@ -1,5 +1,5 @@
-// Immutable strings. A string holds well-formed UTF-8 and knows its length in UTF-16 units and
-// in bytes.
+// Immutable strings. A string holds well-formed UTF-8, or for a file or attribute name the bytes
+// the system gave whatever they are, and knows its length in UTF-16 units and in bytes.
 #pragma once
 
 #include "runtime/CFBase.h"
@@ -30,14 +30,17 @@ Boolean CFStringGetCString(CFStringRef str, char *buffer, CFIndex bufferSize,
 // The UTF-8 bytes without a copy, NUL-terminated, valid while the string lives.
 const char *CFStringGetCStringPtr(CFStringRef str, CFStringEncoding encoding);
 
-// Not of the platform's set: true when the NUL-terminated bytes are well-formed UTF-8, so that
-// a string of them fails to be made only for memory.
-Boolean XAStringIsWellFormedUTF8(const char *bytes);
 // Not of the platform's set: a string of the numBytes bytes at bytes that owner holds, made
 // without copying them. It keeps a reference to owner; the bytes must not change while owner
 // lives, and bytes[numBytes] must be NUL. NULL as for CFStringCreateWithBytes.
 CFStringRef XAStringCreateWithBytesOfObject(CFAllocatorRef alloc, const uint8_t *bytes,
                                             CFIndex numBytes, CFStringEncoding encoding,
                                             CFTypeRef owner);
+// Not of the platform's set: a string of a file or attribute name, which on this system is bytes
+// and need not be UTF-8. It keeps the NUL-terminated bytes exactly, and its UTF-8 form
+// (CFStringGetCString, CFStringGetCStringPtr, XACopyUTF8String) gives them back; a byte that is
+// not part of well-formed UTF-8 counts one UTF-16 unit. NULL only when memory fails (or bytes is
+// NULL).
+CFStringRef XAStringCreateWithNameBytes(CFAllocatorRef alloc, const char *bytes);
 // Not of the platform's set: the length of the string's UTF-8 form in bytes, without a NUL.
 CFIndex XAStringGetUTF8Length(CFStringRef str);

@@ -4,5 +4,6 @@
 #include "runtime/CFString.h"
 
 // A new NUL-terminated byte string (from malloc; the caller frees it) holding the whole UTF-8
-// form of string, or NULL when string is NULL, has no UTF-8 form, or the memory cannot be had.
+// form of string (for a name string, the bytes it was made from), or NULL when string is NULL
+// or the memory cannot be had.
 char *XACopyUTF8String(CFStringRef string);

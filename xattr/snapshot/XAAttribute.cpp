@@ -1,6 +1,5 @@
 #include "snapshot/XAAttribute.h"
 
-#include "platform/XATarget.h"
 #include "reading/XAAttributeReading.h"
 #include "reading/XABytesLookLikeUTF8.h"
 #include "runtime/CFRef.h"
@@ -82,10 +81,13 @@ static CFStringRef XAAttributeCreateValueText(CFAllocatorRef allocator, CFDataRe
 static constexpr size_t XAAttributeValueSlack = 1;
 
 Boolean XAAttributeLoad(XAAttributeRef record, int descriptor, const char *name) {
+    return XAAttributeLoadFromTarget(record, XATarget::OnDescriptor(descriptor, nullptr), name);
+}
+
+Boolean XAAttributeLoadFromTarget(XAAttributeRef record, const XATarget &target, const char *name) {
     CFAllocatorRef allocator = CFGetAllocator(record);
     XAValue value;
     value.allocator = allocator;
-    const XATarget target = XATarget::OnDescriptor(descriptor, nullptr);
     if (!XAReadValue(target, name, XAAttributeValueSlack, 0, &value).done()) {
         return false;
     }

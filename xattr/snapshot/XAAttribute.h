@@ -1,6 +1,7 @@
 // One record of a file entry's attribute snapshot: name, value as text, and raw value.
 #pragma once
 
+#include "platform/XATarget.h"
 #include "runtime/CFData.h"
 #include "runtime/CFString.h"
 #include "runtime/XAClassSupport.h"
@@ -20,3 +21,5 @@ CFDataRef XAAttributeGetData(XAAttributeRef record);
 void XAAttributeClear(XAAttributeRef record);
 // Reads the attribute called name from descriptor into the record; false when it does not load.
 Boolean XAAttributeLoad(XAAttributeRef record, int descriptor, const char *name);
+// The same from whatever file target reaches.
+Boolean XAAttributeLoadFromTarget(XAAttributeRef record, const XATarget &target, const char *name);

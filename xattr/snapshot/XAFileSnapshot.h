@@ -7,9 +7,10 @@
 
 // Reads the snapshot of the file at path (NUL-terminated bytes) into attributes, one record for
 // each name in list order, the records (their objects and buffers) made in recordAllocator.
-// Silent on every failure: a file that cannot be opened leaves attributes as they were; else
-// they are emptied first, and the first attribute that does not load, or an allocation that
-// recordAllocator refuses, ends the snapshot there.
+// The file is reached as the run reaches it (platform/XAReachedTarget.h: a device, FIFO or
+// socket is never opened). Silent on every failure: a file that cannot be reached leaves attributes
+// as they were; else they are emptied first, and the first attribute that does not load, or an
+// allocation that recordAllocator refuses, ends the snapshot there.
 void XAFileSnapshotRead(const char *path, CFMutableArrayRef attributes,
                         CFAllocatorRef recordAllocator);
 // Registers the class of the snapshot's records.
