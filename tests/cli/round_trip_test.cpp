@@ -95,6 +95,13 @@ TEST_P(RoundTrip, OurDumpRestoredByUs) {
     }
 }
 
+TEST_P(RoundTrip, DeleteAllEmptiesTheWholeTree) {
+    MakeTrees(51);
+    xatest::RunResult deleted = RunIn(source_, XATTR_BIN, {"-r", "-da", "top"});
+    EXPECT_EQ(deleted.err, "");
+    EXPECT_TRUE(xatest::ReadTree(source_).empty());
+}
+
 TEST_P(RoundTrip, EveryEncodingRestoredByUs) {
     for (const char *encoding : {"text", "hex", "base64"}) {
         SCOPED_TRACE(encoding);
