@@ -145,6 +145,26 @@ const TerminalCase kCases[] = {
      "f:\n" + kHostileNameShown + "=" + kHostileValueShown + "\n",
      "",
      ""},
+    // The exact bytes of a value, and a dump (but for its own newlines), are escaped on a
+    // terminal like all output.
+    {"GetValueOnTerminal",
+     Sink::Terminal,
+     Sink::Pipe,
+     {"f"},
+     {{"f", kHostileName, kHostileValue}},
+     {"-gv", kHostileName, "f"},
+     kHostileValueShown,
+     "",
+     ""},
+    {"DumpOnTerminal",
+     Sink::Terminal,
+     Sink::Pipe,
+     {"f"},
+     {{"f", "user.c", "c\xc2\x9b"}},
+     {"--dump", "f"},
+     "# file: f\nuser.c=\"c\\u009b\"\n\n",
+     "",
+     ""},
     // NUL runs stay one space; the byte-list form is plain text already. Printable text beyond
     // ASCII (a no-break space, c2 a0) and a lone byte of the C1 range go out as they are.
     {"NulRunsAndByteListsOnTerminal",

@@ -26,6 +26,26 @@ static void XADumpOperationFinalize(CFTypeRef cf) {
 
 XA_DEFINE_CLASS(XADumpOperation);
 
+// Writes a piece of a dump on the results stream of the output at context: the newlines that end
+// its lines are the dump's own and written as they are, everything between them as outside text
+// (the dump escapes every other control byte itself, so a terminal escapes only C1 controls).
+static void XADumpOperationWrite(void *context, const char *bytes, size_t length) {
+    auto *output = static_cast<XAOutput *>(context);
+    while (length > 0) {
+        const void *newline = std::memchr(bytes, '\n', length);
+        size_t run = newline != nullptr
+                         ? static_cast<size_t>(static_cast<const char *>(newline) - bytes)
+                         : length;
+        output->text(XAOutputStream::Results, bytes, run);
+        if (newline == nullptr) {
+            return;
+        }
+        output->literal(XAOutputStream::Results, "\n");
+        bytes += run + 1;
+        length -= run + 1;
+    }
+}
+
 // Writes the attribute called name of target, empty or not; one gone since the list is passed
 // over, one that cannot be read is reported.
 static void XADumpOperationWriteAttribute(const XATarget &target, XAOutput &output,
@@ -49,7 +69,7 @@ static Boolean XADumpOperationPerform(XAOperationRef cf, const XATarget &target,
     if (target.path() == nullptr || !XAReadNameListReporting(target, output, &names)) {
         return false;
     }
-    XADumpWriter writer(XAResultsSink(output), operation->encoding);
+    XADumpWriter writer({XADumpOperationWrite, &output}, operation->encoding);
     writer.beginFile(target.path(), std::strlen(target.path()));
     XAForEachName(names, [&](const char *name) {
         if (operation->names->matches(name)) {
