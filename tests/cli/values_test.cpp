@@ -238,6 +238,13 @@ const ChangeRow kChangeRows[] = {
      "xattr: standard input:1: attribute line outside a \"# file:\" block\n"
      "xattr: standard input:3: missing: user.a: No such file or directory\n",
      "junk\n# file: missing\nuser.a=\"1\"\n\n# file: f\nuser.after=\"1\"\n"},
+    {"RestorePassesOverALineTooLong",
+     {},
+     {"f"},
+     {"--restore", "-"},
+     {{"f", {{"user.after", "1"}}}},
+     "xattr: standard input:2: line is longer than 1 MiB\n",
+     "# file: f\nuser.long=\"" + std::string(size_t{1} << 20, 'x') + "\"\nuser.after=\"1\"\n"},
 };
 
 class Changes : public testing::TestWithParam<ChangeRow> {
