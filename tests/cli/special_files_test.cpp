@@ -43,7 +43,7 @@ class BlockedWriter {
         close(ready[1]);
         char byte;
         // The child's end closes when it is about to open; give it a moment to block there.
-        (void)read(ready[0], &byte, 1);
+        EXPECT_GE(read(ready[0], &byte, 1), 0);
         close(ready[0]);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

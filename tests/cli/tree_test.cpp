@@ -289,10 +289,11 @@ TEST_F(Tree, FoldersSwappedForLinksDuringTheWalk) {
         const std::string folder = dir_ / "swap/d100";
         const std::string aside = dir_ / "swap/aside";
         const std::string link = dir_ / "swap/link";
-        symlink(outside.c_str(), link.c_str());
+        // The swaps race the walk; any of them may fail, and only what the walk does counts.
+        [[maybe_unused]] int made = symlink(outside.c_str(), link.c_str());
         while (!stop) {
             rename(folder.c_str(), aside.c_str());
-            symlink(outside.c_str(), folder.c_str());
+            made = symlink(outside.c_str(), folder.c_str());
             unlink(folder.c_str());
             rename(aside.c_str(), folder.c_str());
         }
