@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "IdbitsLinuxMachine.h"
 #include "IdbitsMain.h"
 #include "IdbitsSerial.h"
 #include "ReportParse.h"
@@ -83,10 +84,11 @@ BENCHMARK(BM_ParseSearchFree)->Unit(benchmark::kMillisecond);
 // the ten lines (written to /dev/null).
 void BM_LiveRun(benchmark::State &state) {
     FILE *sink = fopen("/dev/null", "w");
+    IdbitsLinuxMachine machine("/");
     char program[] = "idbits";
     char *argv[] = {program, nullptr};
     for ([[maybe_unused]] auto _ : state) {
-        benchmark::DoNotOptimize(IdbitsMain(1, argv, "/", sink, sink));
+        benchmark::DoNotOptimize(IdbitsMain(1, argv, machine, sink, sink));
     }
     fclose(sink);
 }

@@ -27,9 +27,8 @@ bool LooksLikeUTF8(const uint8_t *bytes, size_t size) {
 }
 
 // Well-formed UTF-8 by decoding: no overlong form, no surrogate, nothing above U+10FFFF, no cut
-// sequence. Counts the UTF-16 units on the way.
-bool WellFormedUTF8(const uint8_t *bytes, size_t size, long *units) {
-    *units = 0;
+// sequence. Calls visit(point) for each code point and stops at the first false it returns.
+template <typename Visit> bool DecodeUTF8(const uint8_t *bytes, size_t size, Visit visit) {
     for (size_t i = 0; i < size;) {
         uint32_t lead = bytes[i];
         size_t length = lead < 0x80           ? 1
@@ -51,10 +50,21 @@ bool WellFormedUTF8(const uint8_t *bytes, size_t size, long *units) {
         if (point < kSmallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
             return false;
         }
-        *units += point >= 0x10000 ? 2 : 1;
+        if (!visit(point)) {
+            return false;
+        }
         i += length;
     }
     return true;
+}
+
+// Well-formed UTF-8, counting the UTF-16 units on the way.
+bool WellFormedUTF8(const uint8_t *bytes, size_t size, long *units) {
+    *units = 0;
+    return DecodeUTF8(bytes, size, [&](uint32_t point) {
+        *units += point >= 0x10000 ? 2 : 1;
+        return true;
+    });
 }
 
 void CheckStrings(const uint8_t *data, size_t size) {
@@ -92,7 +102,9 @@ void CheckStrings(const uint8_t *data, size_t size) {
     }
 }
 
-// Shown as on a terminal, a value holds no control code at all: no C0 byte, no DEL, no C1 pair.
+// Shown as on a terminal, a value is well-formed UTF-8 that holds no control code at all (no C0
+// byte, no DEL, no C1 control) and nothing that reorders the line or breaks it (no
+// bidirectional control, no line or paragraph separator).
 void CheckTerminalRendering(const uint8_t *data, size_t size) {
     char *shown = nullptr;
     size_t shownSize = 0;
@@ -104,14 +116,12 @@ void CheckTerminalRendering(const uint8_t *data, size_t size) {
     output.setEscaping(true, false);
     XAPrintValue(output, data, static_cast<CFIndex>(size));
     fclose(results);
-    for (size_t i = 0; i < shownSize; ++i) {
-        auto byte = static_cast<unsigned char>(shown[i]);
-        bool c1 = byte == 0xC2 && i + 1 < shownSize &&
-                  static_cast<unsigned char>(shown[i + 1]) >= 0x80 &&
-                  static_cast<unsigned char>(shown[i + 1]) <= 0x9F;
-        if (byte < 0x20 || byte == 0x7F || c1) {
-            abort();
-        }
+    bool safe = DecodeUTF8(reinterpret_cast<const uint8_t *>(shown), shownSize, [](uint32_t point) {
+        return point >= 0x20 && point != 0x7F && (point < 0x80 || point > 0x9F) &&
+               (point < 0x2028 || point > 0x202E) && (point < 0x2066 || point > 0x2069);
+    });
+    if (!safe) {
+        abort();
     }
     free(shown);
 }

@@ -6,7 +6,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../build/fuzz}" && pwd)"
 seconds="${2:-60}"
-targets="${3:-report value arguments dump}"
+targets="${3:-report live value arguments dump set_data}"
 for target in $targets; do
   work="$build/fuzz-work/$target"
   rm -rf "$work"
@@ -18,6 +18,10 @@ for target in $targets; do
   options=()
   if [ "$target" = dump ]; then
     options=(-max_len=1024)
+  fi
+  # The --set-data reader meets contents larger than a pipe's own buffer (64 KiB) too.
+  if [ "$target" = set_data ]; then
+    options=(-max_len=70000)
   fi
   # Absolute paths: the arguments target works in a folder of its own.
   if ! "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

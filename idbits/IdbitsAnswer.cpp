@@ -1,42 +1,38 @@
 #include "IdbitsAnswer.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "IdbitsIdentity.h"
 #include "IdbitsSerial.h"
-#include "ReportParse.h"
 
-char *IdbitsCopySerialOfStream(IdbitsStream *stream, const char *deviceName) {
+IdbitsFinding IdbitsReadSerial(IdbitsStream *stream, const char *deviceName) {
     ReportNode *root = ReportCreateTree();
-    ReportParse(stream->file, ReportTopNode(root));
+    ReportParseOutcome parse = ReportParseLines(stream->file, ReportTopNode(root), stream->lines);
     IdbitsCloseStream(stream);
-    char *serial = IdbitsCopySerial(root, deviceName);
+    IdbitsFinding finding = IdbitsFindSerial(root, deviceName);
     ReportFreeTree(root);
-    return serial;
+    finding.readError = parse.readError;
+    finding.outOfMemory = finding.outOfMemory || parse.outOfMemory;
+    return finding;
 }
 
-int IdbitsPrintAnswer(char *serial, long failuresBefore, FILE *out, FILE *err) {
-    // A tree that lost lines, or a search that could not compare a key, for want of memory
-    // may give a wrong serial: no answer then, rather than a wrong one.
-    if (ReportAllocationFailures() != failuresBefore) {
+int IdbitsPrintAnswer(IdbitsFinding *finding, const char *source, IdbitsOutput &output) {
+    char *serial = finding->serial;
+    finding->serial = nullptr;
+    // A report read only in part, or a tree that lost lines or a search that could not compare
+    // a key for want of memory, may give a wrong serial: no answer then, rather than a wrong one.
+    if (finding->readError != 0 || finding->outOfMemory) {
         free(serial);
-        fprintf(err, "idbits: out of memory\n");
+        if (finding->readError != 0) {
+            output.say("%s: %s", source, strerror(finding->readError));
+        } else {
+            output.say("out of memory");
+        }
         return 1;
     }
     IdbitsIdentity identity = IdbitsMakeIdentity(serial);
-    IdbitsPrintIdentity(out, serial, identity);
+    IdbitsPrintIdentity(output, serial, identity);
     free(serial);
-    return IdbitsFinishOutput(out, err);
-}
-
-int IdbitsFinishOutput(FILE *out, FILE *err) {
-    // Lines that could not be written (a full disk, a closed pipe) are no answer either.
-    errno = 0;
-    if (fflush(out) != 0 || ferror(out) != 0) {
-        fprintf(err, "idbits: standard output: %s\n", errno != 0 ? strerror(errno) : "write error");
-        return 1;
-    }
-    return 0;
+    return output.finish();
 }

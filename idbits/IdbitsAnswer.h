@@ -2,18 +2,16 @@
 // search, and the ten lines.
 #pragma once
 
-#include <cstdio>
-
+#include "IdbitsOutput.h"
+#include "IdbitsSerial.h"
 #include "IdbitsStream.h"
 
-// The serial found in the report that stream holds for deviceName, or null; the stream is
-// closed right after parsing, before the search. The caller frees the serial.
-char *IdbitsCopySerialOfStream(IdbitsStream *stream, const char *deviceName);
+// Reads the report that stream holds and looks for deviceName in it; the stream is closed
+// right after parsing, before the search.
+IdbitsFinding IdbitsReadSerial(IdbitsStream *stream, const char *deviceName);
 
-// Prints the ten lines for serial (null: none found) to out, frees serial and returns 0. When
-// the tree code ran out of memory since failuresBefore was read (the answer could be wrong),
-// or the lines cannot be written, writes one line to err instead and returns 1.
-int IdbitsPrintAnswer(char *serial, long failuresBefore, FILE *out, FILE *err);
-
-// Flushes out; returns 0, or 1 after one line on err when what was written to it is lost.
-int IdbitsFinishOutput(FILE *out, FILE *err);
+// Prints the ten lines for finding's serial (null: none found), frees the serial and returns
+// 0. Without an answer, one line on standard error instead and 1: when the report could not be
+// read (source names it in the line), when memory ran out (the serial could be wrong), or
+// when the lines cannot be written.
+int IdbitsPrintAnswer(IdbitsFinding *finding, const char *source, IdbitsOutput &output);

@@ -2,21 +2,23 @@
 
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-
-#include "IdbitsFiles.h"
 
 namespace {
 
 // The SCSI unit serial number page: a four-byte header whose last two bytes give the length
 // of the text that follows.
-const char *readUnitSerialPage(const char *disk, char *buffer, size_t size) {
+const char *readUnitSerialPage(const IdbitsMachine &machine, const char *disk, char *buffer,
+                               size_t size, IdbitsReadFailure *failure) {
     char path[PATH_MAX];
     if (!IdbitsJoinPath(path, sizeof path, disk, "device/vpd_pg80")) {
         return nullptr;
     }
-    ssize_t length = IdbitsReadFile(path, buffer, size);
+    ssize_t length = machine.readFile(path, buffer, size);
+    if (length < 0) {
+        IdbitsNoteReadFailure(path, failure);
+        return nullptr;
+    }
     if (length < 4) {
         return nullptr;
     }
@@ -34,46 +36,42 @@ bool isRootHub(const char *folder) {
     return strncmp(name, "usb", 3) == 0 && name[3] >= '0' && name[3] <= '9';
 }
 
-// Walks up from the disk's device, within sys/devices, to the first USB device.
-const char *readUsbSerial(const char *rootFolder, const char *disk, char *buffer, size_t size) {
+// Walks up from the disk's device, within /sys/devices, to the first USB device.
+const char *readUsbSerial(const IdbitsMachine &machine, const char *disk, char *buffer, size_t size,
+                          IdbitsReadFailure *failure) {
     char path[PATH_MAX];
-    char devices[PATH_MAX];
+    char folder[PATH_MAX];
+    char top[PATH_MAX];
     if (!IdbitsJoinPath(path, sizeof path, disk, "device") ||
-        !IdbitsJoinPath(devices, sizeof devices, rootFolder, "sys/devices")) {
+        !machine.resolvePath(path, folder, sizeof folder) ||
+        !machine.resolvePath("/sys/devices", top, sizeof top)) {
         return nullptr;
     }
-    char *folder = realpath(path, nullptr);
-    char *top = realpath(devices, nullptr);
-    const char *serial = nullptr;
-    size_t topLength = top != nullptr ? strlen(top) : 0;
-    while (folder != nullptr && top != nullptr && strncmp(folder, top, topLength) == 0 &&
-           folder[topLength] == '/') {
-        if (IdbitsPathExists(folder, "idVendor")) {
-            if (!isRootHub(folder)) {
-                serial = IdbitsReadValue(folder, "serial", buffer, size);
-            }
-            break;
+    size_t topLength = strlen(top);
+    while (strncmp(folder, top, topLength) == 0 && folder[topLength] == '/') {
+        if (IdbitsPathExists(machine, folder, "idVendor")) {
+            return isRootHub(folder)
+                       ? nullptr
+                       : IdbitsReadValue(machine, folder, "serial", buffer, size, failure);
         }
         *strrchr(folder, '/') = '\0';
     }
-    free(folder);
-    free(top);
-    return serial;
+    return nullptr;
 }
 
 } // namespace
 
-const char *IdbitsReadDiskSerial(const char *rootFolder, const char *disk, char *buffer,
-                                 size_t size) {
-    const char *serial = IdbitsReadValue(disk, "serial", buffer, size);
+const char *IdbitsReadDiskSerial(const IdbitsMachine &machine, const char *disk, char *buffer,
+                                 size_t size, IdbitsReadFailure *failure) {
+    const char *serial = IdbitsReadValue(machine, disk, "serial", buffer, size, failure);
     if (serial == nullptr) {
-        serial = IdbitsReadValue(disk, "device/serial", buffer, size);
+        serial = IdbitsReadValue(machine, disk, "device/serial", buffer, size, failure);
     }
     if (serial == nullptr) {
-        serial = readUnitSerialPage(disk, buffer, size);
+        serial = readUnitSerialPage(machine, disk, buffer, size, failure);
     }
     if (serial == nullptr) {
-        serial = readUsbSerial(rootFolder, disk, buffer, size);
+        serial = readUsbSerial(machine, disk, buffer, size, failure);
     }
     return serial;
 }

@@ -1,17 +1,14 @@
-// Small file helpers for reading /proc and /sys below a root folder.
+// Small helpers for reading a machine's /proc and /sys through its seam.
 #pragma once
 
+#include <climits>
 #include <cstddef>
-#include <dirent.h>
-#include <sys/types.h>
+
+#include "IdbitsMachine.h"
 
 // Writes first "/" second into buffer, with no doubled slash between them. Returns false when
 // the result does not fit.
 bool IdbitsJoinPath(char *buffer, size_t size, const char *first, const char *second);
-
-// Reads at most size - 1 bytes of the file at path into buffer and ends them with a NUL.
-// Returns the number of bytes read, or -1 when the file cannot be opened or read.
-ssize_t IdbitsReadFile(const char *path, char *buffer, size_t size);
 
 // Turns the first line of text into a one-line value in place: cut at the first newline,
 // carriage return or NUL within length, then trimmed of whitespace at both ends. text must
@@ -22,18 +19,27 @@ char *IdbitsTrimValue(char *text, size_t length);
 const char *IdbitsBaseName(const char *path);
 
 // True when folder/name exists (for a link: what it points at).
-bool IdbitsPathExists(const char *folder, const char *name);
+bool IdbitsPathExists(const IdbitsMachine &machine, const char *folder, const char *name);
 
-// The entries of a folder but "." names, sorted by name in byte order whatever the locale.
-// Returns the count, 0 when the folder is missing or unreadable (*entries is then null).
-// Release the list with IdbitsFreeFolderList.
-int IdbitsListFolder(const char *path, dirent ***entries);
-
-void IdbitsFreeFolderList(dirent **entries, int count);
+// The name after name in a folder list: for (i = 0, name = list.names; i < list.count; ++i,
+// name = IdbitsNextName(name)).
+const char *IdbitsNextName(const char *name);
 
 // True when folder/name is a folder with at least one entry.
-bool IdbitsFolderHasEntries(const char *folder, const char *name);
+bool IdbitsFolderHasEntries(const IdbitsMachine &machine, const char *folder, const char *name);
 
-// Reads folder/name as a one-line value into buffer (see IdbitsTrimValue); the value, or null
-// when the file is missing, unreadable or holds only blanks.
-const char *IdbitsReadValue(const char *folder, const char *name, char *buffer, size_t size);
+// A file that exists but could not be read: its path on the machine and why.
+struct IdbitsReadFailure {
+    char path[PATH_MAX]; // empty while none has failed
+    int error;
+};
+
+// Reads folder/name as a one-line value into buffer (see IdbitsTrimValue): the value, or null
+// when the file is missing, holds only blanks or cannot be read. A file that is there but
+// cannot be read is kept in failure, when that is not null.
+const char *IdbitsReadValue(const IdbitsMachine &machine, const char *folder, const char *name,
+                            char *buffer, size_t size, IdbitsReadFailure *failure);
+
+// After a read of path that failed with errno: keeps it in failure (when that is not null and
+// holds none yet) unless errno says that there is no such file.
+void IdbitsNoteReadFailure(const char *path, IdbitsReadFailure *failure);

@@ -21,11 +21,17 @@ IdbitsIdentity IdbitsMakeIdentity(const char *serial) {
     return identity;
 }
 
-void IdbitsPrintIdentity(FILE *out, const char *serial, const IdbitsIdentity &identity) {
-    fprintf(out, "The Serial Number is %s\n", serial != nullptr ? serial : "(null)");
-    fprintf(out, "Our version is %s\n", identity.form);
-    fprintf(out, "MyIDBits are:\n");
+void IdbitsPrintIdentity(IdbitsOutput &output, const char *serial, const IdbitsIdentity &identity) {
+    output.print("The Serial Number is ");
+    if (serial != nullptr) {
+        output.printShown(serial, strlen(serial));
+    } else {
+        output.print("(null)");
+    }
+    output.print("\nOur version is ");
+    output.printShown(identity.form, strlen(identity.form));
+    output.print("\nMyIDBits are:\n");
     for (int k = 0; k < kIdbitsWordCount; ++k) {
-        fprintf(out, "%d\t\t\t%d\n", k + 1, static_cast<int>(identity.words[k]));
+        output.print("%d\t\t\t%d\n", k + 1, static_cast<int>(identity.words[k]));
     }
 }

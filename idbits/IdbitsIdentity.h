@@ -2,7 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+
+#include "IdbitsOutput.h"
 
 constexpr int kIdbitsFormLength = 14;
 constexpr int kIdbitsWordCount = 7;
@@ -17,4 +18,4 @@ IdbitsIdentity IdbitsMakeIdentity(const char *serial);
 
 // Prints the ten output lines: the serial ("(null)" when there is none), the form, a heading
 // and the seven words.
-void IdbitsPrintIdentity(FILE *out, const char *serial, const IdbitsIdentity &identity);
+void IdbitsPrintIdentity(IdbitsOutput &output, const char *serial, const IdbitsIdentity &identity);

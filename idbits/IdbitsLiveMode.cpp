@@ -5,53 +5,48 @@
 
 #include "IdbitsAnswer.h"
 #include "IdbitsRootDevice.h"
-#include "ReportNode.h"
+#include "IdbitsSysfsReport.h"
 
 namespace {
 
-int copyReport(IdbitsStream *stream, FILE *out, FILE *err) {
-    char buffer[4096];
-    size_t count = 0;
-    while ((count = fread(buffer, 1, sizeof buffer, stream->file)) > 0) {
-        fwrite(buffer, 1, count, out);
-    }
+// The live report itself, its lines shown as outside text.
+int copyReport(IdbitsStream *stream, IdbitsOutput &output) {
+    output.printShown(stream->text, stream->length, true);
     IdbitsCloseStream(stream);
-    return IdbitsFinishOutput(out, err);
+    return output.finish();
 }
 
 } // namespace
 
-int IdbitsRunLiveMode(const IdbitsLiveSystem &live, bool reportOnly, FILE *out, FILE *err) {
-    long failuresBefore = ReportAllocationFailures();
-    IdbitsRootFacts facts =
-        live.root != nullptr ? *live.root : IdbitsReadRootFacts(live.rootFolder);
+int IdbitsRunLiveMode(const IdbitsMachine &machine, bool reportOnly, IdbitsOutput &output) {
     IdbitsRootDevice device{};
-    IdbitsFindRootDevice(live.rootFolder, facts, &device);
+    IdbitsFindRootDevice(machine, machine.rootFacts(), &device);
     bool hasDisk = device.disk[0] != '\0';
     if (!hasDisk) {
-        fprintf(err, "idbits: %s\n", device.why);
+        output.say("%s", device.why);
         if (!reportOnly) {
             // Without the root's disk nothing is searched: a prefix of another disk's name
             // must not stand in for it.
-            return IdbitsPrintAnswer(nullptr, failuresBefore, out, err);
+            IdbitsFinding none{nullptr, 0, false};
+            return IdbitsPrintAnswer(&none, "", output);
         }
     }
-    IdbitsStream stream{};
-    if (!IdbitsOpenLiveReport(live.rootFolder, hasDisk ? device.disk : nullptr, &stream)) {
-        fprintf(err, "idbits: cannot make the live disk report: %s\n", strerror(errno));
+    IdbitsLiveReport report{};
+    if (!IdbitsOpenLiveReport(machine, hasDisk ? device.disk : nullptr, &report)) {
+        output.say("cannot make the live disk report: %s", strerror(errno));
         return 1;
     }
     if (reportOnly) {
         if (hasDisk) {
-            fprintf(err, "idbits: looking for %s\n", device.name);
+            output.say("looking for %s", device.name);
         }
-        return copyReport(&stream, out, err);
+        return copyReport(&report.stream, output);
     }
-    char *serial = IdbitsCopySerialOfStream(&stream, device.name);
-    if (serial == nullptr && ReportAllocationFailures() == failuresBefore) {
+    IdbitsFinding finding = IdbitsReadSerial(&report.stream, device.name);
+    if (finding.serial == nullptr && !finding.outOfMemory && finding.readError == 0) {
         char why[kIdbitsWhySize];
-        IdbitsDescribeMissingSerial(device, why);
-        fprintf(err, "idbits: %s\n", why);
+        IdbitsDescribeMissingSerial(device, report.serialFailure, why);
+        output.say("%s", why);
     }
-    return IdbitsPrintAnswer(serial, failuresBefore, out, err);
+    return IdbitsPrintAnswer(&finding, "the live disk report", output);
 }

@@ -2,12 +2,12 @@
 // looked up in.
 #pragma once
 
-#include <cstdio>
+#include "IdbitsMachine.h"
+#include "IdbitsOutput.h"
 
-#include "IdbitsSource.h"
-
-// Prints the ten lines for the root disk. When no serial is found, one line on err says what
-// "/" is on and why. With reportOnly, prints the live report instead and names on err the
-// device it would be searched for. Returns 0, or 1 after one line on err when the report
-// cannot be made, memory ran out or out cannot be written.
-int IdbitsRunLiveMode(const IdbitsLiveSystem &live, bool reportOnly, FILE *out, FILE *err);
+// Prints the ten lines for the root disk of machine. When no serial is found, one line on
+// standard error says what "/" is on and why. With reportOnly, prints the live report instead
+// and names on standard error the device it would be searched for. Returns 0, or 1 after one
+// line on standard error when the report cannot be made, memory ran out or standard output
+// cannot be written.
+int IdbitsRunLiveMode(const IdbitsMachine &machine, bool reportOnly, IdbitsOutput &output);

@@ -5,43 +5,43 @@
 
 #include "IdbitsAnswer.h"
 #include "IdbitsLiveMode.h"
-#include "ReportNode.h"
+#include "IdbitsOutput.h"
+#include "IdbitsUsage.h"
 
 namespace {
 
-const char kUsage[] = "usage: idbits [device report]\n";
-
-int runReportMode(const char *deviceName, const char *path, FILE *out, FILE *err) {
-    long failuresBefore = ReportAllocationFailures();
+int runReportMode(const char *deviceName, const char *path, IdbitsOutput &output) {
     IdbitsStream stream{};
     if (!IdbitsOpenSavedReport(path, &stream)) {
-        fprintf(err, "idbits: %s: %s\n", path, strerror(errno));
+        output.say("%s: %s", path, strerror(errno));
         return 1;
     }
-    return IdbitsPrintAnswer(IdbitsCopySerialOfStream(&stream, deviceName), failuresBefore, out,
-                             err);
+    IdbitsFinding finding = IdbitsReadSerial(&stream, deviceName);
+    return IdbitsPrintAnswer(&finding, strcmp(path, "-") == 0 ? "standard input" : path, output);
+}
+
+int runCommand(int argc, char **argv, const IdbitsMachine &machine, IdbitsOutput &output) {
+    if (argc <= 1) {
+        return IdbitsRunLiveMode(machine, false, output);
+    }
+    if (argc == 2) {
+        if (strcmp(argv[1], "--report") == 0) {
+            return IdbitsRunLiveMode(machine, true, output);
+        }
+        if (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) {
+            return IdbitsPrintHelp(output);
+        }
+        if (strcmp(argv[1], "--version") == 0) {
+            return IdbitsPrintVersion(output);
+        }
+        return IdbitsComplainOfUsage(output);
+    }
+    return runReportMode(argv[1], argv[2], output);
 }
 
 } // namespace
 
-int IdbitsMain(int argc, char **argv, const IdbitsLiveSystem &live, FILE *out, FILE *err) {
-    if (argc <= 1) {
-        return IdbitsRunLiveMode(live, false, out, err);
-    }
-    if (argc == 2) {
-        if (strcmp(argv[1], "--report") == 0) {
-            return IdbitsRunLiveMode(live, true, out, err);
-        }
-        if (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) {
-            fputs(kUsage, out);
-            return IdbitsFinishOutput(out, err);
-        }
-        fputs(kUsage, err);
-        return 1;
-    }
-    return runReportMode(argv[1], argv[2], out, err);
-}
-
-int IdbitsMain(int argc, char **argv, const char *liveRoot, FILE *out, FILE *err) {
-    return IdbitsMain(argc, argv, IdbitsLiveSystem{liveRoot, nullptr}, out, err);
+int IdbitsMain(int argc, char **argv, const IdbitsMachine &machine, FILE *out, FILE *err) {
+    IdbitsOutput output(out, err);
+    return runCommand(argc, argv, machine, output);
 }

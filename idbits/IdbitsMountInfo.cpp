@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "IdbitsFiles.h"
-
 namespace {
 
 // Undoes the octal escapes (\040 for a space) of a mountinfo field, in place.
@@ -69,14 +67,9 @@ bool IdbitsParseMountLine(char *line, IdbitsMount *mount) {
     return false;
 }
 
-IdbitsMountResult IdbitsFindMount(const char *rootFolder, const IdbitsMountQuery &query,
+IdbitsMountResult IdbitsFindMount(const IdbitsMachine &machine, const IdbitsMountQuery &query,
                                   IdbitsMount *mount) {
-    char path[PATH_MAX];
-    if (!IdbitsJoinPath(path, sizeof path, rootFolder, "proc/self/mountinfo")) {
-        errno = ENAMETOOLONG;
-        return IdbitsMountResult::Unreadable;
-    }
-    FILE *file = fopen(path, "re");
+    FILE *file = machine.openFile("/proc/self/mountinfo");
     if (file == nullptr) {
         return IdbitsMountResult::Unreadable;
     }
@@ -95,7 +88,13 @@ IdbitsMountResult IdbitsFindMount(const char *rootFolder, const IdbitsMountQuery
             }
         }
     }
+    // A table that could not be read to its end may not have listed the mount.
+    if (result == IdbitsMountResult::NotListed && ferror(file) != 0) {
+        result = IdbitsMountResult::Unreadable;
+    }
+    int saved = errno;
     free(line);
     fclose(file);
+    errno = saved;
     return result;
 }

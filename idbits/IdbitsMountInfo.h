@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "IdbitsMachine.h"
+
 // One line of the table: "id parent major:minor root mountpoint options [optional...] -
 // fstype source superoptions", octal escapes (\040) undone.
 struct IdbitsMount {
@@ -26,8 +28,8 @@ struct IdbitsMountQuery {
 
 enum class IdbitsMountResult { Found, NotListed, Unreadable };
 
-// Looks for the mount in rootFolder/proc/self/mountinfo. Unreadable leaves errno set.
-IdbitsMountResult IdbitsFindMount(const char *rootFolder, const IdbitsMountQuery &query,
+// Looks for the mount in the machine's /proc/self/mountinfo. Unreadable leaves errno set.
+IdbitsMountResult IdbitsFindMount(const IdbitsMachine &machine, const IdbitsMountQuery &query,
                                   IdbitsMount *mount);
 
 // Reads one line of the table into mount (line is changed). False for a damaged line.

@@ -4,10 +4,8 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include "IdbitsFiles.h"
 #include "IdbitsMountInfo.h"
@@ -27,19 +25,19 @@ bool copyName(char *buffer, const char *name) {
 }
 
 // True when the device folder, or the whole device a partition belongs to, is stacked.
-bool isOnStack(const char *folder) {
-    if (IdbitsIsStacked(folder)) {
+bool isOnStack(const IdbitsMachine &machine, const char *folder) {
+    if (IdbitsIsStacked(machine, folder)) {
         return true;
     }
     char whole[PATH_MAX];
     const char *slash = strrchr(folder, '/');
-    return IdbitsIsPartition(folder) && slash != nullptr &&
+    return IdbitsIsPartition(machine, folder) && slash != nullptr &&
            snprintf(whole, sizeof whole, "%.*s", static_cast<int>(slash - folder), folder) > 0 &&
-           IdbitsIsStacked(whole);
+           IdbitsIsStacked(machine, whole);
 }
 
 // The device of "/" is the one at folder: its name, and the disk that holds it.
-void nameDevice(const char *rootFolder, const char *folder, unsigned major, unsigned minor,
+void nameDevice(const IdbitsMachine &machine, const char *folder, unsigned major, unsigned minor,
                 IdbitsRootDevice *device) {
     device->major = major;
     device->minor = minor;
@@ -49,15 +47,13 @@ void nameDevice(const char *rootFolder, const char *folder, unsigned major, unsi
         return;
     }
     char disk[kIdbitsNameSize];
-    if (!IdbitsFindDiskOf(rootFolder, folder, disk)) {
+    if (!IdbitsFindDiskOf(machine, folder, disk)) {
         say(device->why, "/ is on %s (%u:%u), which %s", device->name, major, minor,
-            isOnStack(folder) ? "is on no disk" : "is not a disk");
+            isOnStack(machine, folder) ? "is on no disk" : "is not a disk");
         return;
     }
-    // The report shows the disks of sys/block; the search must not look for a disk it lacks.
-    char block[PATH_MAX];
-    if (!IdbitsJoinPath(block, sizeof block, rootFolder, "sys/block") ||
-        !IdbitsPathExists(block, disk)) {
+    // The report shows the disks of /sys/block; the search must not look for a disk it lacks.
+    if (!IdbitsPathExists(machine, "/sys/block", disk)) {
         say(device->why, "/ is on %s (%u:%u), whose disk %s is not in /sys/block", device->name,
             major, minor, disk);
         return;
@@ -65,27 +61,21 @@ void nameDevice(const char *rootFolder, const char *folder, unsigned major, unsi
     copyName(device->disk, disk);
 }
 
-bool canReadFolder(const char *rootFolder, const char *relative) {
-    char path[PATH_MAX];
-    if (!IdbitsJoinPath(path, sizeof path, rootFolder, relative)) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
-    DIR *folder = opendir(path);
-    if (folder == nullptr) {
-        return false;
-    }
-    closedir(folder);
-    return true;
+// True when the folder can be listed; else errno says why not.
+bool canReadFolder(const IdbitsMachine &machine, const char *path) {
+    IdbitsFolderList list{nullptr, 0};
+    bool listed = machine.listFolder(path, &list);
+    free(list.names);
+    return listed;
 }
 
 // The mount source of "/" in the mount table, when it is a block device's node or a link to
 // one (btrfs, whose device numbers are of its own making).
-void findThroughMount(const char *rootFolder, const IdbitsRootFacts &root,
+void findThroughMount(const IdbitsMachine &machine, const IdbitsRootFacts &root,
                       IdbitsRootDevice *device) {
     IdbitsMountQuery query{root.hasMountId, root.mountId, root.major, root.minor};
     IdbitsMount mount{};
-    IdbitsMountResult result = IdbitsFindMount(rootFolder, query, &mount);
+    IdbitsMountResult result = IdbitsFindMount(machine, query, &mount);
     if (result == IdbitsMountResult::Unreadable) {
         say(device->why,
             "/ is on %u:%u, which is not a disk, and /proc/self/mountinfo cannot be read: %s",
@@ -103,28 +93,24 @@ void findThroughMount(const char *rootFolder, const IdbitsRootFacts &root,
             root.minor);
         return;
     }
-    char node[PATH_MAX];
-    struct stat info {};
-    if (!IdbitsJoinPath(node, sizeof node, rootFolder, mount.source) || stat(node, &info) != 0 ||
-        !S_ISBLK(info.st_mode)) {
+    IdbitsNodeFacts node = machine.examine(mount.source);
+    if (node.kind != IdbitsNodeKind::BlockDevice) {
         say(device->why, "/ is on %s (%u:%u) from %s, which is not a block device", mount.fsType,
             root.major, root.minor, mount.source);
         return;
     }
-    unsigned major = ::major(info.st_rdev);
-    unsigned minor = ::minor(info.st_rdev);
     char folder[PATH_MAX];
-    if (!IdbitsFindDeviceFolder(rootFolder, major, minor, folder, sizeof folder)) {
+    if (!IdbitsFindDeviceFolder(machine, node.major, node.minor, folder, sizeof folder)) {
         say(device->why, "/ is on %s (%u:%u) from %s (%u:%u), which /sys/dev/block does not list",
-            mount.fsType, root.major, root.minor, mount.source, major, minor);
+            mount.fsType, root.major, root.minor, mount.source, node.major, node.minor);
         return;
     }
-    nameDevice(rootFolder, folder, major, minor, device);
+    nameDevice(machine, folder, node.major, node.minor, device);
 }
 
 } // namespace
 
-void IdbitsFindRootDevice(const char *rootFolder, const IdbitsRootFacts &root,
+void IdbitsFindRootDevice(const IdbitsMachine &machine, const IdbitsRootFacts &root,
                           IdbitsRootDevice *device) {
     *device = IdbitsRootDevice{};
     if (root.statError != 0) {
@@ -132,24 +118,32 @@ void IdbitsFindRootDevice(const char *rootFolder, const IdbitsRootFacts &root,
         return;
     }
     char folder[PATH_MAX];
-    if (IdbitsFindDeviceFolder(rootFolder, root.major, root.minor, folder, sizeof folder)) {
-        nameDevice(rootFolder, folder, root.major, root.minor, device);
+    if (IdbitsFindDeviceFolder(machine, root.major, root.minor, folder, sizeof folder)) {
+        nameDevice(machine, folder, root.major, root.minor, device);
         return;
     }
-    if (!canReadFolder(rootFolder, "sys/dev/block")) {
+    if (!canReadFolder(machine, "/sys/dev/block")) {
         say(device->why, "/ is on %u:%u, but /sys/dev/block cannot be read: %s", root.major,
             root.minor, strerror(errno));
         return;
     }
-    findThroughMount(rootFolder, root, device);
+    findThroughMount(machine, root, device);
 }
 
-void IdbitsDescribeMissingSerial(const IdbitsRootDevice &device, char *why) {
-    if (strcmp(device.name, device.disk) == 0) {
-        say(why, "/ is on %s (%u:%u), a disk with no serial number", device.name, device.major,
-            device.minor);
+void IdbitsDescribeMissingSerial(const IdbitsRootDevice &device, const IdbitsReadFailure &failure,
+                                 char *why) {
+    char reason[kIdbitsWhySize];
+    if (failure.path[0] != '\0') {
+        say(reason, "whose serial number cannot be read: %s: %s", failure.path,
+            strerror(failure.error));
     } else {
-        say(why, "/ is on %s (%u:%u), on the disk %s, which has no serial number", device.name,
-            device.major, device.minor, device.disk);
+        say(reason, "%s no serial number",
+            strcmp(device.name, device.disk) == 0 ? "with" : "which has");
+    }
+    if (strcmp(device.name, device.disk) == 0) {
+        say(why, "/ is on %s (%u:%u), a disk %s", device.name, device.major, device.minor, reason);
+    } else {
+        say(why, "/ is on %s (%u:%u), on the disk %s, %s", device.name, device.major, device.minor,
+            device.disk, reason);
     }
 }

@@ -4,36 +4,41 @@
 
 namespace {
 
-ReportNode *findDeviceNode(ReportNode *root, const char *deviceName) {
+ReportMatch findDeviceNode(ReportNode *root, const char *deviceName) {
     ReportNode *top = ReportTopNode(root);
+    ReportMatch hit{nullptr, false};
     // Lines indented before the first section hang under the top node and are never searched.
-    for (ReportNode *section = top->nextSibling; section != nullptr;
+    for (ReportNode *section = top->nextSibling; section != nullptr && hit.node == nullptr;
          section = section->nextSibling) {
-        ReportNode *hit = nullptr;
-        if (ReportFindInSubtree(section, "bsd name", deviceName, &hit) == 1) {
-            return hit;
-        }
+        ReportMatch match = ReportFindMatch(section, "bsd name", deviceName);
+        hit.node = match.node;
+        hit.outOfMemory = hit.outOfMemory || match.outOfMemory;
     }
-    return nullptr;
+    return hit;
 }
 
 } // namespace
 
-char *IdbitsCopySerial(ReportNode *root, const char *deviceName) {
-    if (root == nullptr || ReportTopNode(root) == nullptr || deviceName == nullptr) {
-        return nullptr;
+IdbitsFinding IdbitsFindSerial(ReportNode *root, const char *deviceName) {
+    IdbitsFinding finding{nullptr, 0, root == nullptr || ReportTopNode(root) == nullptr};
+    if (finding.outOfMemory || deviceName == nullptr) {
+        return finding;
     }
-    ReportNode *hit = findDeviceNode(root, deviceName);
-    if (hit == nullptr) {
-        return nullptr;
+    ReportMatch hit = findDeviceNode(root, deviceName);
+    finding.outOfMemory = hit.outOfMemory;
+    if (hit.node == nullptr) {
+        return finding;
     }
-    char *serial = nullptr;
-    if (ReportCopyNearbyValue(hit, "serial number", &serial) == 1) {
-        return serial;
-    }
+    ReportNearbyValue nearby = ReportCopyNearbyMatch(hit.node, "serial number");
     // Only the first hit counts: later sections are not tried when it has no serial nearby.
-    if (ReportCopyNearbyValue(hit, "serial", &serial) == 1) {
-        return serial;
+    if (nearby.copy == nullptr && !nearby.outOfMemory) {
+        nearby = ReportCopyNearbyMatch(hit.node, "serial");
     }
-    return nullptr;
+    finding.serial = nearby.copy;
+    finding.outOfMemory = finding.outOfMemory || nearby.outOfMemory;
+    return finding;
+}
+
+char *IdbitsCopySerial(ReportNode *root, const char *deviceName) {
+    return IdbitsFindSerial(root, deviceName).serial;
 }

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 bool IdbitsOpenSavedReport(const char *path, IdbitsStream *stream) {
-    *stream = IdbitsStream{nullptr, nullptr, false};
+    *stream = IdbitsStream{nullptr, nullptr, 0, false, ReportLines::InPieces};
     if (strcmp(path, "-") == 0) {
         stream->file = stdin;
         return true;
@@ -28,7 +28,7 @@ bool IdbitsOpenSavedReport(const char *path, IdbitsStream *stream) {
 }
 
 bool IdbitsOpenTextStream(char *text, size_t length, IdbitsStream *stream) {
-    *stream = IdbitsStream{nullptr, text, false};
+    *stream = IdbitsStream{nullptr, text, length, false, ReportLines::Whole};
     // Some C libraries refuse a memory stream of zero bytes; /dev/null reads the same.
     FILE *file = length > 0 ? fmemopen(text, length, "r") : fopen("/dev/null", "r");
     if (file == nullptr) {
@@ -47,5 +47,5 @@ void IdbitsCloseStream(IdbitsStream *stream) {
         fclose(stream->file);
     }
     free(stream->text);
-    *stream = IdbitsStream{nullptr, nullptr, false};
+    *stream = IdbitsStream{nullptr, nullptr, 0, false, ReportLines::InPieces};
 }

@@ -13,17 +13,6 @@ namespace {
 // guards against a loop in a broken tree.
 constexpr int kMaxStackDepth = 8;
 
-// realpath into a buffer of the caller's size.
-bool resolvePath(const char *path, char *resolved, size_t size) {
-    char *full = realpath(path, nullptr);
-    if (full == nullptr) {
-        return false;
-    }
-    int written = snprintf(resolved, size, "%s", full);
-    free(full);
-    return written >= 0 && static_cast<size_t>(written) < size;
-}
-
 // Copies the parent folder of path (which has no trailing slash) into parent.
 bool parentFolder(const char *path, char *parent, size_t size) {
     const char *slash = strrchr(path, '/');
@@ -34,45 +23,46 @@ bool parentFolder(const char *path, char *parent, size_t size) {
     return written >= 0 && static_cast<size_t>(written) < size;
 }
 
-bool findDisk(const char *rootFolder, const char *folder, char *disk, int depth);
+bool findDisk(const IdbitsMachine &machine, const char *folder, char *disk, int depth);
 
 // The first by name of the disks below a stacked device.
-bool findDiskBelow(const char *rootFolder, const char *folder, char *disk, int depth) {
+bool findDiskBelow(const IdbitsMachine &machine, const char *folder, char *disk, int depth) {
     char slaves[PATH_MAX];
-    if (depth >= kMaxStackDepth || !IdbitsJoinPath(slaves, sizeof slaves, folder, "slaves")) {
+    IdbitsFolderList list{nullptr, 0};
+    if (depth >= kMaxStackDepth || !IdbitsJoinPath(slaves, sizeof slaves, folder, "slaves") ||
+        !machine.listFolder(slaves, &list)) {
         return false;
     }
-    dirent **entries = nullptr;
-    int count = IdbitsListFolder(slaves, &entries);
     bool found = false;
-    for (int i = 0; i < count; ++i) {
+    const char *name = list.names;
+    for (int i = 0; i < list.count; ++i, name = IdbitsNextName(name)) {
         char link[PATH_MAX];
         char below[PATH_MAX];
         char candidate[kIdbitsNameSize];
-        if (IdbitsJoinPath(link, sizeof link, slaves, entries[i]->d_name) &&
-            resolvePath(link, below, sizeof below) &&
-            findDisk(rootFolder, below, candidate, depth + 1) &&
+        if (IdbitsJoinPath(link, sizeof link, slaves, name) &&
+            machine.resolvePath(link, below, sizeof below) &&
+            findDisk(machine, below, candidate, depth + 1) &&
             (!found || strcmp(candidate, disk) < 0)) {
             snprintf(disk, kIdbitsNameSize, "%s", candidate);
             found = true;
         }
     }
-    IdbitsFreeFolderList(entries, count);
+    free(list.names);
     return found;
 }
 
-bool findDisk(const char *rootFolder, const char *folder, char *disk, int depth) {
+bool findDisk(const IdbitsMachine &machine, const char *folder, char *disk, int depth) {
     char whole[PATH_MAX];
-    if (IdbitsIsPartition(folder)) {
+    if (IdbitsIsPartition(machine, folder)) {
         if (!parentFolder(folder, whole, sizeof whole)) {
             return false;
         }
         folder = whole;
     }
-    if (IdbitsIsStacked(folder)) {
-        return findDiskBelow(rootFolder, folder, disk, depth);
+    if (IdbitsIsStacked(machine, folder)) {
+        return findDiskBelow(machine, folder, disk, depth);
     }
-    if (IdbitsIsVirtual(rootFolder, folder)) {
+    if (IdbitsIsVirtual(machine, folder)) {
         return false;
     }
     int written = snprintf(disk, kIdbitsNameSize, "%s", IdbitsBaseName(folder));
@@ -81,35 +71,31 @@ bool findDisk(const char *rootFolder, const char *folder, char *disk, int depth)
 
 } // namespace
 
-bool IdbitsFindDeviceFolder(const char *rootFolder, unsigned major, unsigned minor, char *folder,
-                            size_t size) {
-    char relative[64];
-    snprintf(relative, sizeof relative, "sys/dev/block/%u:%u", major, minor);
-    char path[PATH_MAX];
-    return IdbitsJoinPath(path, sizeof path, rootFolder, relative) &&
-           resolvePath(path, folder, size);
+bool IdbitsFindDeviceFolder(const IdbitsMachine &machine, unsigned major, unsigned minor,
+                            char *folder, size_t size) {
+    char path[64];
+    snprintf(path, sizeof path, "/sys/dev/block/%u:%u", major, minor);
+    return machine.resolvePath(path, folder, size);
 }
 
-bool IdbitsIsPartition(const char *folder) {
-    return IdbitsPathExists(folder, "partition");
+bool IdbitsIsPartition(const IdbitsMachine &machine, const char *folder) {
+    return IdbitsPathExists(machine, folder, "partition");
 }
 
-bool IdbitsIsStacked(const char *folder) {
-    return IdbitsFolderHasEntries(folder, "slaves");
+bool IdbitsIsStacked(const IdbitsMachine &machine, const char *folder) {
+    return IdbitsFolderHasEntries(machine, folder, "slaves");
 }
 
-bool IdbitsIsVirtual(const char *rootFolder, const char *folder) {
-    char path[PATH_MAX];
+bool IdbitsIsVirtual(const IdbitsMachine &machine, const char *folder) {
     char virtualFolder[PATH_MAX];
-    if (!IdbitsJoinPath(path, sizeof path, rootFolder, "sys/devices/virtual") ||
-        !resolvePath(path, virtualFolder, sizeof virtualFolder)) {
+    if (!machine.resolvePath("/sys/devices/virtual", virtualFolder, sizeof virtualFolder)) {
         return false;
     }
     size_t length = strlen(virtualFolder);
     return strncmp(folder, virtualFolder, length) == 0 && folder[length] == '/' &&
-           !IdbitsPathExists(folder, "device");
+           !IdbitsPathExists(machine, folder, "device");
 }
 
-bool IdbitsFindDiskOf(const char *rootFolder, const char *folder, char *disk) {
-    return findDisk(rootFolder, folder, disk, 0);
+bool IdbitsFindDiskOf(const IdbitsMachine &machine, const char *folder, char *disk) {
+    return findDisk(machine, folder, disk, 0);
 }

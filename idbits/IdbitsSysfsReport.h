@@ -4,7 +4,11 @@
 
 #include <cstdio>
 
-// Writes the report of the block devices under rootFolder ("/" on a live system) to out:
+#include "IdbitsFiles.h"
+#include "IdbitsMachine.h"
+#include "IdbitsStream.h"
+
+// Writes the report of the machine's block devices to out:
 //
 //   Storage:
 //
@@ -17,10 +21,23 @@
 //           <partition or holder>:
 //             BSD Name: <partition or holder>
 //
-// firstDisk, when it is not null and sys/block has it, comes first, the others follow by name.
-// Since the search takes the first name that begins with the device's, the disk of the root
-// device comes first so that no other disk's volume (md127 for md1, dm-10 for dm-1) is found
-// in its place. Stacked devices (those with slaves, such as dm-0 or md0) appear only as
+// firstDisk, when it is not null and /sys/block has it, comes first, the others follow by
+// name. Since the search takes the first name that begins with the device's, the disk of the
+// root device comes first so that no other disk's volume (md127 for md1, dm-10 for dm-1) is
+// found in its place. Stacked devices (those with slaves, such as dm-0 or md0) appear only as
 // volumes of the disks below them. Model, Serial Number and Volumes are left out when there
-// is nothing to say; the serial is that of IdbitsReadDiskSerial.
-void IdbitsWriteSysfsReport(const char *rootFolder, const char *firstDisk, FILE *out);
+// is nothing to say; the serial is that of IdbitsReadDiskSerial. Returns the first source of
+// firstDisk's serial that it has but that could not be read (none when a serial was read).
+IdbitsReadFailure IdbitsWriteSysfsReport(const IdbitsMachine &machine, const char *firstDisk,
+                                         FILE *out);
+
+// The live report, open for reading, and what the serial of its first disk met.
+struct IdbitsLiveReport {
+    IdbitsStream stream;
+    IdbitsReadFailure serialFailure; // see IdbitsWriteSysfsReport
+};
+
+// Opens a stream over the live disk report, with firstDisk first. Returns false, with errno
+// set, when the report cannot be made (no memory).
+bool IdbitsOpenLiveReport(const IdbitsMachine &machine, const char *firstDisk,
+                          IdbitsLiveReport *report);

@@ -5,8 +5,6 @@
 
 namespace {
 
-long allocationFailures = 0;
-
 ReportNode *createNamedNode(const char *text) {
     ReportNode *node = ReportCreateNode();
     if (node == nullptr) {
@@ -24,24 +22,12 @@ ReportNode *createNamedNode(const char *text) {
 
 } // namespace
 
-void *ReportAllocate(size_t size) {
-    void *memory = malloc(size);
-    if (memory == nullptr) {
-        ++allocationFailures;
-    }
-    return memory;
-}
-
-long ReportAllocationFailures() {
-    return allocationFailures;
-}
-
 char *ReportCopyString(const char *text) {
     if (text == nullptr) {
         return nullptr;
     }
     size_t length = strlen(text);
-    char *copy = static_cast<char *>(ReportAllocate(length + 1));
+    char *copy = static_cast<char *>(malloc(length + 1));
     if (copy != nullptr) {
         memcpy(copy, text, length + 1);
     }
@@ -63,7 +49,7 @@ char *ReportCopyLowercase(const char *text) {
 }
 
 ReportNode *ReportCreateNode() {
-    auto *node = static_cast<ReportNode *>(ReportAllocate(sizeof(ReportNode)));
+    auto *node = static_cast<ReportNode *>(malloc(sizeof(ReportNode)));
     if (node != nullptr) {
         memset(node, 0, sizeof(ReportNode));
     }

@@ -16,14 +16,6 @@ struct ReportNode {
     char *value;           // text after the colon and the whitespace that follows it
 };
 
-// Where every node and text of a report tree comes from: malloc, with its failures counted.
-// Released with free(). Null when the memory cannot be had.
-void *ReportAllocate(size_t size);
-
-// How many allocations of the tree code have failed since the program started, so that a
-// caller can tell a tree with lines left out from a whole one.
-long ReportAllocationFailures();
-
 // A new heap copy of text, or null when text is null or the memory cannot be had.
 char *ReportCopyString(const char *text);
 

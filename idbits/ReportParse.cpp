@@ -1,5 +1,6 @@
 #include "ReportParse.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,7 +19,7 @@ size_t leadingSpaces(const char *line) {
 
 char *copyRange(const char *begin, const char *end) {
     auto length = static_cast<size_t>(end - begin);
-    char *copy = static_cast<char *>(ReportAllocate(length + 1));
+    char *copy = static_cast<char *>(malloc(length + 1));
     if (copy != nullptr) {
         memcpy(copy, begin, length);
         copy[length] = '\0';
@@ -89,21 +90,70 @@ bool ReportLineIsEntry(const char *line) {
     return *rest != '\0' && strchr(rest, ':') != nullptr;
 }
 
-void ReportParse(FILE *stream, ReportNode *start) {
-    if (stream == nullptr || start == nullptr) {
-        return;
+namespace {
+
+// Adds the node of one line read (changed: its newline is removed) below current, or leaves
+// the line out; returns the new current node.
+ReportNode *insertLine(char *line, ReportNode *current, ReportParseOutcome &outcome) {
+    if (!ReportLineIsEntry(line)) {
+        return current;
     }
+    ReportNode *node = createEntryNode(line);
+    if (node == nullptr) {
+        outcome.outOfMemory = true;
+        return current;
+    }
+    outcome.outOfMemory = outcome.outOfMemory || node->key == nullptr || node->value == nullptr;
+    ReportAppendChild(insertionParent(current, node->indent), node);
+    return node;
+}
+
+// Right after the read that ended the loop, while errno still holds its reason.
+void noteReadError(FILE *stream, ReportParseOutcome &outcome) {
+    if (ferror(stream) != 0) {
+        outcome.readError = errno != 0 ? errno : EIO;
+    }
+}
+
+void readPieces(FILE *stream, ReportNode *start, ReportParseOutcome &outcome) {
     char line[kLineBufferSize];
     ReportNode *current = start;
     while (fgets(line, kLineBufferSize, stream) != nullptr) {
-        if (!ReportLineIsEntry(line)) {
-            continue;
-        }
-        ReportNode *node = createEntryNode(line);
-        if (node == nullptr) {
-            continue;
-        }
-        ReportAppendChild(insertionParent(current, node->indent), node);
-        current = node;
+        current = insertLine(line, current, outcome);
     }
+    noteReadError(stream, outcome);
+}
+
+void readWholeLines(FILE *stream, ReportNode *start, ReportParseOutcome &outcome) {
+    char *line = nullptr;
+    size_t capacity = 0;
+    ReportNode *current = start;
+    while (getline(&line, &capacity, stream) >= 0) {
+        current = insertLine(line, current, outcome);
+    }
+    noteReadError(stream, outcome);
+    // getline stops short of the end, with neither flag set, when the line outgrows memory.
+    if (ferror(stream) == 0 && feof(stream) == 0) {
+        outcome.outOfMemory = true;
+    }
+    free(line);
+}
+
+} // namespace
+
+ReportParseOutcome ReportParseLines(FILE *stream, ReportNode *start, ReportLines lines) {
+    ReportParseOutcome outcome{0, false};
+    if (stream == nullptr || start == nullptr) {
+        return outcome;
+    }
+    if (lines == ReportLines::Whole) {
+        readWholeLines(stream, start, outcome);
+    } else {
+        readPieces(stream, start, outcome);
+    }
+    return outcome;
+}
+
+void ReportParse(FILE *stream, ReportNode *start) {
+    ReportParseLines(stream, start, ReportLines::InPieces);
 }

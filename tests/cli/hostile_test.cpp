@@ -19,6 +19,7 @@
 #include <ostream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -317,14 +318,54 @@ TEST_F(Races, NameListChangesWhileListing) {
         [&] {
             xatest::RunResult result = xatest::Run(XATTR_BIN, {"-lp", "g"}, dir_.path());
             EXPECT_EQ(result.status, 0);
-            // The list is read again while it grows, a bounded number of times; a writer that
-            // outruns every attempt is said so, and nothing else may appear.
-            EXPECT_TRUE(result.err.empty() ||
-                        result.err == "xattr: g: name list kept growing while it was read\n")
-                << result.err;
+            // The list is read again while it grows, with room to spare and at last with the
+            // kernel's largest size: no writer can outrun it.
+            EXPECT_EQ(result.err, "");
             std::regex whole("g:\n((user\\.stay=here|(user\\.n[0-7])=\\3)\n)*");
             EXPECT_TRUE(std::regex_match(result.out, whole)) << result.out;
         });
+}
+
+// A writer adds and removes names in a loop, without pause, while the file is listed and got a
+// thousand times in one run: every list is read whole, however often it grew between its size
+// query and its read, and each file's lines are whole names with their own values.
+TEST_F(Races, BusyNameListIsAlwaysReadWhole) {
+    std::string path = dir_.file("g");
+    ASSERT_TRUE(xatest::SetXattr(path, "user.stay", "here"));
+    const int named = 1000;
+    std::vector<std::string> arguments = {"-gp", "stay", "-lp"};
+    arguments.insert(arguments.end(), named, "g");
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (unsigned round = 0; !stop.load(); ++round) {
+            std::string name = "user.busy" + std::to_string(round % 16);
+            setxattr(path.c_str(), name.c_str(), name.data(), name.size(), 0);
+            removexattr(path.c_str(), ("user.busy" + std::to_string((round + 8) % 16)).c_str());
+        }
+    });
+    xatest::RunResult result = xatest::Run(XATTR_BIN, arguments, dir_.path(), 120);
+    stop.store(true);
+    writer.join();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.err.empty()) << result.err.substr(0, 200);
+    // Each file: the get's header and line, then the list's header and whole lines.
+    std::istringstream lines(result.out);
+    std::regex line(R"(user\.stay=here|(user\.busy1?[0-9])=\1)");
+    int headers = 0;
+    int stays = 0;
+    std::string broken;
+    for (std::string text; std::getline(lines, text);) {
+        if (text == "g:") {
+            ++headers;
+        } else if (!std::regex_match(text, line)) {
+            broken = text;
+        } else {
+            stays += text == "user.stay=here" ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(broken, "");
+    EXPECT_EQ(headers, 2 * named);
+    EXPECT_EQ(stays, 2 * named);
 }
 
 // --- The largest attribute the filesystem takes

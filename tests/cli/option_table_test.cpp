@@ -1,7 +1,7 @@
 // The table of options against the two texts that name the options outside the program: the bash
 // completion, which must offer every spelling with its operand count, and the usage text, which
-// must name every specified spelling but the two it leaves out, and the help text, which names
-// the rest.
+// must name every spelling of the eight original options but the two it leaves out, and the help
+// text, which names the rest.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -105,7 +105,7 @@ std::set<std::string> PrintedWords(const std::vector<std::string> &arguments) {
     return Words(text);
 }
 
-// The usage text names the specified options and nothing else; the help text adds a line for
+// The usage text names the eight original options and nothing else; the help text adds a line for
 // each row beyond them, which names its spellings.
 TEST(OptionTable, UsageNamesEverySpellingButTheTwoItLeavesOut) {
     const std::set<std::string> usage = PrintedWords({});

@@ -4,7 +4,7 @@
 #include <pty.h>
 #include <termios.h>
 
-#include "cli/XACliHarness.h"
+#include "cli/XACliCase.h"
 
 namespace {
 
@@ -114,6 +114,7 @@ struct TerminalCase {
     std::string pipeOut;
     std::string pipeErr;
     std::vector<std::pair<std::string, std::string>> contents = {}; // files made with contents
+    bool unorderedLines = false; // attribute lines may come in any order within each header
 };
 
 // A name and a value that would retitle the terminal and clear its screen, with a C1 control
@@ -123,6 +124,15 @@ const std::string kHostileValue = "a\x1b[2J\tb\nc\xc2\x9b"
                                   "1m\x7f\\d";
 const std::string kHostileNameShown = "user.t\\x1b]0;owned\\x07";
 const std::string kHostileValueShown = "a\\x1b[2J\\x09b\\x0ac\\u009b1m\\x7f\\d";
+
+const std::string kRightToLeftName = "user.\xe2\x80\xae"
+                                     "evil";
+
+// Names of nine columns in 9 to 11 bytes, and a shorter one.
+const std::vector<Attribute> kWideNames = {{"f", "user.ab", "v"},
+                                           {"f", "user.caf\xc3\xa9", "v"},
+                                           {"f", "user.cafe\xcc\x81", "v"},
+                                           {"f", "user.\xe6\x97\xa5\xe6\x9c\xac", "v"}};
 
 const TerminalCase kCases[] = {
     // The name column is as wide as the longest name as shown; the layout's tabs stay.
@@ -165,8 +175,8 @@ const TerminalCase kCases[] = {
      "# file: f\nuser.c=\"c\\u009b\"\n\n",
      "",
      ""},
-    // NUL runs stay one space; the byte-list form is plain text already. Printable text beyond
-    // ASCII (a no-break space, c2 a0) and a lone byte of the C1 range go out as they are.
+    // NUL runs stay one space; the byte-list form is plain text already, a C1 byte's value in
+    // it too. Printable text beyond ASCII (a no-break space, c2 a0) goes out as it is.
     {"NulRunsAndByteListsOnTerminal",
      Sink::Terminal,
      Sink::Pipe,
@@ -176,6 +186,45 @@ const TerminalCase kCases[] = {
      "f\n\tuser.a\tx \\x01y\xc2\xa0\n\tuser.b\t<0xff, 0x1b, 0x9b>\n",
      "",
      ""},
+    // A name that turns the rest of the line right to left, and a value with a lone CSI byte
+    // (a control to an 8-bit terminal), an overlong slash and a line separator.
+    {"BidiAndStrayBytesOnTerminal",
+     Sink::Terminal,
+     Sink::Pipe,
+     {"f"},
+     {{"f", kRightToLeftName,
+       "x\x9b"
+       "y\xe0\x80\xaf\xe2\x80\xa8z"}},
+     {"-gp", kRightToLeftName, "f"},
+     "f:\nuser.\\u202eevil=x\\x9by\\xe0\\x80\\xaf\\u2028z\n",
+     "",
+     ""},
+    // Names line up by the columns they take on the terminal: a precomposed and a combining
+    // accent take one column each, a wide character two; on a pipe they line up by bytes.
+    {"ListPadsByColumnsOnTerminal",
+     Sink::Terminal,
+     Sink::Pipe,
+     {"f"},
+     kWideNames,
+     {"-l", "f"},
+     "f\n\t  user.ab\tv\n\tuser.caf\xc3\xa9\tv\n\tuser.cafe\xcc\x81\tv\n"
+     "\tuser.\xe6\x97\xa5\xe6\x9c\xac\tv\n",
+     "",
+     "",
+     {},
+     true},
+    {"ListPadsByBytesOnPipe",
+     Sink::Pipe,
+     Sink::Pipe,
+     {"f"},
+     kWideNames,
+     {"-l", "f"},
+     "",
+     "f\n\t    user.ab\tv\n\t user.caf\xc3\xa9\tv\n\tuser.cafe\xcc\x81\tv\n"
+     "\tuser.\xe6\x97\xa5\xe6\x9c\xac\tv\n",
+     "",
+     {},
+     true},
     // Paths: the echo of a joined path (made before any file is read), the header and the
     // message about the missing file, each escaped on a terminal; the pipe gets the bytes.
     {"PathsOnTerminalOutput",
@@ -196,27 +245,26 @@ const TerminalCase kCases[] = {
      "xattr: $D/gone\\x07: No such file or directory\n",
      "$D/gone\x07\n",
      ""},
-    // A key that is not UTF-8 is shown with the escapes of a terminal; its other bytes as
-    // they are.
+    // A key that is not UTF-8 is shown with the escapes of a terminal, its stray byte too.
     {"NonUTF8KeyOnTerminal",
      Sink::Pipe,
      Sink::Terminal,
      {"f", "src"},
      {},
      {"-c", "\xff\x1b", "src", "f"},
-     "xattr: src: user.\xff\\x1b: no such attribute\n",
+     "xattr: src: user.\\xff\\x1b: no such attribute\n",
      "",
      ""},
     // Names that are not UTF-8 (Latin-1 "caf\xe9", lone bytes 0xfe and 0xff): a target, a
     // set-data source and a copy source used by their bytes, and echoed and reported by their
-    // bytes when missing, a control among them escaped on a terminal.
+    // bytes when missing; on a terminal their stray bytes and a control among them escaped.
     {"NonUTF8NamesOnTerminal",
      Sink::Terminal,
      Sink::Terminal,
      {"caf\xe9"},
      {{"s\xfe", "user.k", "copied"}},
      {"-sd", "d", "v\xff", "-c", "k", "s\xfe", "-g", "d", "-gp", "k", "caf\xe9"},
-     "caf\xe9\n\tuser.d\tdata\ncaf\xe9:\nuser.k=copied\n",
+     "caf\\xe9\n\tuser.d\tdata\ncaf\\xe9:\nuser.k=copied\n",
      "",
      "",
      {{"v\xff", "data"}, {"s\xfe", ""}}},
@@ -236,9 +284,9 @@ const TerminalCase kCases[] = {
      {},
      {},
      {"-sd", "d", "v\xff", "-c", "k", "s\xfe", "-l", "caf\xe9\x1b"},
-     "$D/v\xff\nxattr: $D/v\xff: user.d: No such file or directory\n"
-     "$D/s\xfe\nxattr: $D/s\xfe: user.k: No such file or directory\n"
-     "$D/caf\xe9\\x1b\nxattr: $D/caf\xe9\\x1b: No such file or directory\n",
+     "$D/v\\xff\nxattr: $D/v\\xff: user.d: No such file or directory\n"
+     "$D/s\\xfe\nxattr: $D/s\\xfe: user.k: No such file or directory\n"
+     "$D/caf\\xe9\\x1b\nxattr: $D/caf\\xe9\\x1b: No such file or directory\n",
      "",
      ""},
     {"MissingNonUTF8NamesOnPipes",
@@ -314,8 +362,11 @@ TEST_P(Terminal, Run) {
         ASSERT_TRUE(xatest::SetXattr(dir / attribute.file, attribute.name, attribute.value));
     }
     Captured captured = RunWith(row.out, row.err, row.arguments, dir.path());
-    EXPECT_EQ(captured.terminal, WithFolder(row.terminal, dir.path()));
-    EXPECT_EQ(captured.out, WithFolder(row.pipeOut, dir.path()));
+    auto lines = [&](const std::string &text) {
+        return row.unorderedLines ? xatest::SortAttributeLines(text, dir.path()) : text;
+    };
+    EXPECT_EQ(lines(captured.terminal), lines(WithFolder(row.terminal, dir.path())));
+    EXPECT_EQ(lines(captured.out), lines(WithFolder(row.pipeOut, dir.path())));
     EXPECT_EQ(captured.err, WithFolder(row.pipeErr, dir.path()));
     EXPECT_EQ(captured.status, 0);
 }

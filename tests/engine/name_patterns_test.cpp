@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, NamePatterns, testing::ValuesIn(kPatternRows), xa
 // A pattern that cannot be stored is refused as out of memory, and the list stays as it was.
 TEST(NamePatternsMemory, PatternThatCannotBeStoredLeavesTheListAsItWas) {
     XANamePatterns patterns;
-    XAFaultFailAllocations(1, 1);
+    XAFaultFailRetriedAllocation(1);
     XAOutcome added = patterns.add("a*");
     XAFaultFailAllocations(0, 0);
     EXPECT_TRUE(added.outOfMemory());

@@ -260,7 +260,7 @@ TEST(TreeWalkMemory, EveryFailedAllocationIsReportedAndTheRestIsWalked) {
     for (long failing = 1; failing <= allocations; ++failing) {
         SCOPED_TRACE("allocation " + std::to_string(failing));
         XATreeWalk walker;
-        XAFaultFailAllocations(failing, 1);
+        XAFaultFailRetriedAllocation(failing);
         auto record = RecordWalk(walker, dir / "T", dir.path());
         XAFaultFailAllocations(0, 0);
         Lines visited;

@@ -4,6 +4,9 @@
 // sanitizer report, no leak in the sanitizer build), print nothing that a normal run would not
 // print, leave every attribute either as it was or as the normal run leaves it (never a partial
 // value), and say "out of memory" on standard error whenever it did less than a normal run.
+// xattr tries a failed allocation once again after its snapshots give way, so for xattr the
+// Nth call fails together with the retry that follows it; and a run where the Nth call alone
+// fails must be the normal run exactly, as that retry has the memory.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -224,8 +227,9 @@ class AllocationWalk : public ::testing::TestWithParam<WalkRow> {
         return program == Program::Xattr ? XATTR_FAULTS_BIN : IDBITS_FAULTS_BIN;
     }
 
-    // Runs the row in a fresh folder with allocation failAt made to fail (0: none).
-    static Outcome RunOnce(const WalkRow &row, long failAt) {
+    // Runs the row in a fresh folder with count allocations from failAt on made to fail (0:
+    // none).
+    static Outcome RunOnce(const WalkRow &row, long failAt, long count = 1) {
         Outcome outcome;
         xatest::TempDir dir;
         if (!dir.ok()) {
@@ -242,7 +246,8 @@ class AllocationWalk : public ::testing::TestWithParam<WalkRow> {
         xatest::RunOptions options;
         options.cwd = dir.path();
         options.environment = {{"XA_FAULT_REPORT", report},
-                               {"XA_FAULT_FAIL_AT", std::to_string(failAt)}};
+                               {"XA_FAULT_FAIL_AT", std::to_string(failAt)},
+                               {"XA_FAULT_FAIL_COUNT", std::to_string(count)}};
         outcome.result = xatest::Run(ProgramPath(row.program), row.arguments, options);
         std::ifstream in(report);
         std::string line;
@@ -299,8 +304,18 @@ TEST_P(AllocationWalk, EveryAllocationMayFail) {
     ASSERT_EQ(normal.result.err, "");
     ASSERT_GT(normal.calls, 0) << "the program wrote no allocation report";
 
+    const bool retries = row.program == Program::Xattr;
     for (long failAt = 1; failAt <= normal.calls; ++failAt) {
-        Outcome faulty = RunOnce(row, failAt);
+        if (retries) {
+            Outcome retried = RunOnce(row, failAt);
+            EXPECT_EQ(retried.result.status, 0) << "allocation " << failAt << " alone";
+            EXPECT_EQ(retried.result.err, "") << "allocation " << failAt << " alone";
+            EXPECT_EQ(xatest::SortAttributeLines(retried.result.out, "/"),
+                      xatest::SortAttributeLines(normal.result.out, "/"))
+                << "allocation " << failAt << " alone";
+            EXPECT_EQ(retried.attributes, normal.attributes) << "allocation " << failAt << " alone";
+        }
+        Outcome faulty = RunOnce(row, failAt, retries ? 2 : 1);
         const xatest::RunResult &result = faulty.result;
         EXPECT_TRUE(faulty.failed) << "allocation " << failAt << " was never reached";
         bool saidSo = false;

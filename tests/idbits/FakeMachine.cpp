@@ -1,6 +1,7 @@
 #include "FakeMachine.h"
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -74,4 +75,27 @@ bool FakeMachine::makeNode(const std::string &relative, const std::string &numbe
     fs::path node = fs::path(path()) / relative;
     fs::create_directories(node.parent_path());
     return mknod(node.c_str(), S_IFBLK | 0600, makedev(major, minor)) == 0;
+}
+
+void FakeMachine::change(const std::string &entry) const {
+    size_t mark = entry.find_first_of("=>");
+    std::string relative =
+        mark == std::string::npos ? entry.substr(0, entry.size() - 1) : entry.substr(0, mark);
+    char kind = mark == std::string::npos ? entry.back() : entry[mark];
+    // Links on the way are followed, the last part is replaced whatever it is.
+    fs::path at = fs::weakly_canonical((fs::path(path()) / relative).parent_path()) /
+                  fs::path(relative).filename();
+    fs::remove_all(at);
+    fs::create_directories(at.parent_path());
+    if (kind == '/') {
+        fs::create_directory(at);
+    } else if (kind == '|') {
+        if (mkfifo(at.c_str(), 0600) != 0) {
+            throw std::runtime_error("fake machine: no FIFO at " + at.string());
+        }
+    } else if (kind == '>') {
+        fs::create_symlink(entry.substr(mark + 1), at);
+    } else {
+        std::ofstream(at, std::ios::binary) << entry.substr(mark + 1);
+    }
 }

@@ -43,6 +43,10 @@ class FakeMachine {
     // Makes a block device node at relative ("dev/sda2") for number ("8:2"). False when
     // this user may not (mknod needs privilege).
     bool makeNode(const std::string &relative, const std::string &number) const;
+    // Puts something else at a path below the folder, in place of what was there:
+    // "path/" a folder, "path|" a FIFO, "path>target" a link to target as written, and
+    // "path=bytes" a file holding the bytes. Links on the way are followed.
+    void change(const std::string &entry) const;
 
   private:
     std::string folderOf(const std::string &name) const;

@@ -65,7 +65,8 @@ std::string printed(const char *serial) {
     char *text = nullptr;
     size_t length = 0;
     FILE *out = open_memstream(&text, &length);
-    IdbitsPrintIdentity(out, serial, IdbitsMakeIdentity(serial));
+    IdbitsOutput output(out, stderr, false, false);
+    IdbitsPrintIdentity(output, serial, IdbitsMakeIdentity(serial));
     fclose(out);
     std::string result(text, length);
     free(text);

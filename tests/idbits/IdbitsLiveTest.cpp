@@ -9,10 +9,11 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 #include <vector>
 
 #include "FakeMachine.h"
-#include "IdbitsMain.h"
+#include "IdbitsLinuxMachine.h"
 #include "IdbitsSysfsReport.h"
 #include "IdbitsTestSupport.h"
 
@@ -28,7 +29,8 @@ using enum FakeKind;
 //   on sda2; md127 on sda3 and sdb1 beside md1 on sdc1 and sdd1; md0 on sdb2 and sdd2,
 //   partitioned, with dm-10 on its partition beside dm-1 on sdc2;
 // - sde and sdf, USB sticks below a root hub (whose serial is its controller's address), sde
-//   with a serial of its own and sdf without;
+//   with a serial of its own and sdf without; sdg, a USB stick without a serial behind an
+//   external hub that has one;
 // - vda, a virtio disk with an empty serial, and vdb, one with a serial;
 // - loop0, and dm-2 on it.
 const FakeDevice kServer[] = {
@@ -54,6 +56,9 @@ const FakeDevice kServer[] = {
     {Disk, "sdf", "8:80",
      "pci0000:00/0000:00:14.0/usb1/1-3/1-3:1.0/host7/target7:0:0/7:0:0:0/block/sdf"},
     {Partition, "sdf1", "8:81", "sdf"},
+    {Disk, "sdg", "8:96",
+     "pci0000:00/0000:00:14.0/usb1/1-4/1-4.2/1-4.2:1.0/host8/target8:0:0/8:0:0:0/block/sdg"},
+    {Partition, "sdg1", "8:97", "sdg"},
     {Disk, "vda", "254:0", "pci0000:00/0000:00:02.0/virtio1/block/vda"},
     {Disk, "vdb", "254:16", "pci0000:00/0000:00:03.0/virtio2/block/vdb"},
     {Virtual, "loop0", "7:0", ""},
@@ -76,7 +81,8 @@ const FakeFile kServerFiles[] = {
     {"block/nvme0n1/device/model", "Samsung SSD 970 EVO Plus 1TB            \n"},
     {"block/sda/device/model", "WDC WD10EZEX-08W\n"},
     {"block/sda/device/vpd_pg80", unitSerialPage("     WD-WCC4E1234567")},
-    {"block/sdb/device/vpd_pg80", unitSerialPage("SERIAL-B")},
+    // Bytes past the length that the page's header states are no part of the serial.
+    {"block/sdb/device/vpd_pg80", unitSerialPage("SERIAL-B") + "-PAST-ITS-LENGTH"},
     {"block/sdc/device/vpd_pg80", unitSerialPage("SERIAL-C")},
     {"block/sdd/device/vpd_pg80", unitSerialPage("SERIAL-D")},
     {"devices/pci0000:00/0000:00:14.0/usb1/idVendor", "1d6b\n"},
@@ -84,6 +90,9 @@ const FakeFile kServerFiles[] = {
     {"devices/pci0000:00/0000:00:14.0/usb1/1-2/idVendor", "0781\n"},
     {"devices/pci0000:00/0000:00:14.0/usb1/1-2/serial", "4C530001234567890123\n"},
     {"devices/pci0000:00/0000:00:14.0/usb1/1-3/idVendor", "090c\n"},
+    {"devices/pci0000:00/0000:00:14.0/usb1/1-4/idVendor", "05e3\n"},
+    {"devices/pci0000:00/0000:00:14.0/usb1/1-4/serial", "HUB-SERIAL\n"},
+    {"devices/pci0000:00/0000:00:14.0/usb1/1-4/1-4.2/idVendor", "0781\n"},
     {"block/sde/device/model", "Cruzer Blade    \n"},
     {"block/vda/serial", ""},
     {"block/vdb/serial", "vdb-serial-01"},
@@ -98,7 +107,7 @@ std::string reportOf(const FakeMachine &machine, const char *firstDisk) {
     char *text = nullptr;
     size_t length = 0;
     FILE *out = open_memstream(&text, &length);
-    IdbitsWriteSysfsReport(machine.path().c_str(), firstDisk, out);
+    IdbitsWriteSysfsReport(IdbitsLinuxMachine(machine.path().c_str()), firstDisk, out);
     fclose(out);
     std::string report(text, length);
     free(text);
@@ -137,6 +146,7 @@ TEST(SysfsReport, DisksInTheSystemProfilerShape) {
                   "\n    sde:\n\n      Model: Cruzer Blade\n"
                   "      Serial Number: 4C530001234567890123\n      BSD Name: sde\n" +
                   volumes({"sde1"}) + "\n    sdf:\n\n      BSD Name: sdf\n" + volumes({"sdf1"}) +
+                  "\n    sdg:\n\n      BSD Name: sdg\n" + volumes({"sdg1"}) +
                   "\n    vda:\n\n      BSD Name: vda\n\n"
                   "    vdb:\n\n      Serial Number: vdb-serial-01\n      BSD Name: vdb\n\n");
 }
@@ -163,6 +173,56 @@ TEST(SysfsReport, NoBlockFolderGivesOnlyTheSection) {
     EXPECT_EQ(reportOf(machine, "sda"), "Storage:\n\n");
 }
 
+// Holders that loop (which no kernel makes, but a broken tree can hold) end the walk: a device
+// is never listed again below itself, and a disk lists at most 1024 volumes, however often the
+// loop branches.
+TEST(SysfsReport, HoldersThatLoopEndTheWalk) {
+    struct Case {
+        int devices; // dm-0 on vda, and each of dm-0 to dm-<devices - 1> holding all of them
+        std::string volumes;
+        size_t count;
+    };
+    const Case cases[] = {
+        {1, volumes({"dm-0"}), 1},
+        {2, volumes({"dm-0", "dm-1"}), 2},
+        {8, "", 1024},
+    };
+    for (const Case &c : cases) {
+        FakeMachine machine;
+        const FakeDevice devices[] = {
+            {Disk, "vda", "254:0", "pci0000:00/0000:00:02.0/virtio1/block/vda"},
+            {Virtual, "dm-0", "253:0", "vda"},
+        };
+        machine.add(devices, std::size(devices));
+        for (int i = 0; i < c.devices; ++i) {
+            std::string name = "dm-" + std::to_string(i);
+            for (int j = 0; j < c.devices; ++j) {
+                std::string holder = "dm-" + std::to_string(j);
+                std::string link = "sys/devices/virtual/block/";
+                link.append(name).append("/holders/").append(holder).append(">../../");
+                machine.change(link.append(holder));
+            }
+            std::string link = "sys/block/";
+            link.append(name).append(">../devices/virtual/block/");
+            machine.change(link.append(name));
+        }
+        // vda comes first; dm-1 and on, with nothing below them, follow as disks of their own.
+        std::string report = reportOf(machine, "vda");
+        size_t next = report.find("\n    dm-1:\n\n");
+        std::string vda = next == std::string::npos ? report : report.substr(0, next + 1);
+        size_t count = 0;
+        for (size_t at = vda.find("\n          BSD Name: "); at != std::string::npos;
+             at = vda.find("\n          BSD Name: ", at + 1)) {
+            ++count;
+        }
+        EXPECT_EQ(count, c.count) << c.devices << " devices";
+        if (!c.volumes.empty()) {
+            EXPECT_EQ(vda, "Storage:\n\n    vda:\n\n      BSD Name: vda\n" + c.volumes + "\n")
+                << c.devices << " devices";
+        }
+    }
+}
+
 // --- Live mode ---------------------------------------------------------------------------
 
 enum class Missing { Nothing, MountTable, Sys };
@@ -178,6 +238,7 @@ struct LiveRow {
     const char *serial; // the first line's serial, "(null)" for none
     const char *err;    // standard error of live mode
     Missing missing = Missing::Nothing;
+    std::vector<std::string> changes = {}; // to the server, as FakeMachine::change takes them
 };
 
 // Rows print as their name in test names and failure messages.
@@ -222,6 +283,84 @@ const LiveRow kLiveRows[] = {
      "sdf1",
      "(null)",
      "idbits: / is on sdf1 (8:81), on the disk sdf, which has no serial number\n"},
+    // The nearest USB device has no serial; the hub above it has one, which is not the disk's.
+    {"UsbStickBehindHubWithSerial",
+     on(8, 97),
+     kExt4OnSda1,
+     {},
+     "sdg1",
+     "(null)",
+     "idbits: / is on sdg1 (8:97), on the disk sdg, which has no serial number\n"},
+    // --- Which source, when a disk has several: the first in the order above
+    {"SerialBeforeDeviceSerial",
+     on(254, 16),
+     kExt4OnSda1,
+     {},
+     "vdb",
+     "vdb-serial-01",
+     "",
+     Missing::Nothing,
+     {"sys/block/vdb/device/serial=device-serial\n"}},
+    {"DeviceSerialBeforeUnitSerialPage",
+     on(259, 2),
+     kExt4OnSda1,
+     {},
+     "nvme0n1p2",
+     kNvmeSerial,
+     "",
+     Missing::Nothing,
+     {"sys/block/nvme0n1/device/vpd_pg80=" + unitSerialPage("PAGE-SERIAL")}},
+    {"UnitSerialPageBeforeUsbDevice",
+     on(8, 65),
+     kExt4OnSda1,
+     {},
+     "sde1",
+     "PAGE-SERIAL",
+     "",
+     Missing::Nothing,
+     {"sys/block/sde/device/vpd_pg80=" + unitSerialPage("PAGE-SERIAL")}},
+    {"UnitSerialPageToItsStatedLength", on(8, 16), kExt4OnSda1, {}, "sdb", "SERIAL-B", ""},
+    // --- A source that is there but cannot be read counts as absent; when that leaves no
+    // serial, the line says which file failed and why
+    {"SerialUnreadable",
+     on(254, 16),
+     kExt4OnSda1,
+     {},
+     "vdb",
+     "(null)",
+     "idbits: / is on vdb (254:16), a disk whose serial number cannot be read: "
+     "/sys/block/vdb/serial: Is a directory\n",
+     Missing::Nothing,
+     {"sys/block/vdb/serial/"}},
+    {"UnitSerialPageReadFails",
+     on(8, 1),
+     kExt4OnSda1,
+     {},
+     "sda1",
+     "(null)",
+     "idbits: / is on sda1 (8:1), on the disk sda, whose serial number cannot be read: "
+     "/sys/block/sda/device/vpd_pg80: Input/output error\n",
+     Missing::Nothing,
+     {"sys/block/sda/device/vpd_pg80>/proc/self/mem"}},
+    {"UnreadableSourceBeforeAReadableOne",
+     on(254, 16),
+     kExt4OnSda1,
+     {},
+     "vdb",
+     "device-serial",
+     "",
+     Missing::Nothing,
+     {"sys/block/vdb/serial/", "sys/block/vdb/device/serial=device-serial\n"}},
+    // --- A FIFO where a file is expected reads as empty, without waiting for a writer
+    {"FifosInPlaceOfFiles",
+     on(8, 32),
+     kExt4OnSda1,
+     {},
+     "sdc",
+     "(null)",
+     "idbits: / is on sdc (8:32), a disk with no serial number\n",
+     Missing::Nothing,
+     {"sys/block/sdc/device/vpd_pg80|", "sys/block/sdc/device/model|", "sys/block/sdc/serial|"}},
     // --- Stacked devices: their disk's serial, the first disk by name, never another's
     {"LvmOnPartition", on(253, 0), kExt4OnSda1, {}, "dm-0", kSdaSerial, ""},
     {"RaidPartition", on(259, 5), kExt4OnSda1, {}, "md0p1", "SERIAL-B", ""},
@@ -338,6 +477,26 @@ const LiveRow kLiveRows[] = {
      "idbits: / is on 0:45, which is not a disk, and /proc/self/mountinfo cannot be read: No "
      "such file or directory\n",
      Missing::MountTable},
+    {"MountTableUnreadable",
+     onMount(0, 45, 30),
+     "",
+     {},
+     nullptr,
+     "(null)",
+     "idbits: / is on 0:45, which is not a disk, and /proc/self/mountinfo cannot be read: Is a "
+     "directory\n",
+     Missing::MountTable,
+     {"proc/self/mountinfo/"}},
+    {"MountTableIsFifo",
+     onMount(0, 45, 30),
+     "",
+     {},
+     nullptr,
+     "(null)",
+     "idbits: / is on 0:45, which is not a disk, and /proc/self/mountinfo does not list its "
+     "mount\n",
+     Missing::MountTable,
+     {"proc/self/mountinfo|"}},
     {"SourceNotBlockDevice",
      onMount(0, 45, 30),
      kBtrfsSubvolume,
@@ -379,21 +538,14 @@ struct LiveRun {
     std::string err;
 };
 
-LiveRun runIdbits(std::vector<std::string> arguments, const IdbitsLiveSystem &live) {
-    arguments.insert(arguments.begin(), "idbits");
-    std::vector<char *> argv;
-    argv.reserve(arguments.size() + 1);
-    for (std::string &argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
+LiveRun runIdbits(const std::vector<std::string> &arguments, const IdbitsMachine &live) {
     char *outText = nullptr;
     size_t outLength = 0;
     char *errText = nullptr;
     size_t errLength = 0;
     FILE *out = open_memstream(&outText, &outLength);
     FILE *err = open_memstream(&errText, &errLength);
-    int status = IdbitsMain(static_cast<int>(arguments.size()), argv.data(), live, out, err);
+    int status = CallIdbitsMain(arguments, live, out, err);
     fclose(out);
     fclose(err);
     LiveRun run{status, std::string(outText, outLength), std::string(errText, errLength)};
@@ -407,18 +559,23 @@ std::string answerFor(const FakeMachine &machine, const std::string &serial) {
                          (serial == "(null)" ? "" : "    Serial Number: " + serial + "\n") +
                          "    BSD Name: x\n";
     std::string path = machine.folder().write("answer.txt", report);
-    return runIdbits({"x", path}, IdbitsLiveSystem{"/nonexistent", nullptr}).out;
+    return runIdbits({"x", path}, IdbitsLinuxMachine("/nonexistent")).out;
 }
 
 class LiveMode : public testing::TestWithParam<LiveRow> {
   protected:
     void SetUp() override {
+        // A run that waits (on a FIFO, say) ends the test program rather than stalling it.
+        alarm(60);
         const LiveRow &row = GetParam();
         if (row.missing != Missing::Sys) {
             buildServer(machine_);
         }
         if (row.missing != Missing::MountTable) {
             machine_.folder().write("proc/self/mountinfo", row.mountinfo);
+        }
+        for (const std::string &change : row.changes) {
+            machine_.change(change);
         }
         for (std::string entry : row.dev) {
             size_t equals = entry.find('=');
@@ -436,10 +593,13 @@ class LiveMode : public testing::TestWithParam<LiveRow> {
         }
     }
 
-    IdbitsLiveSystem live() const { return IdbitsLiveSystem{machine_.path().c_str(), &root_}; }
+    void TearDown() override { alarm(0); }
+
+    const IdbitsMachine &live() const { return live_; }
 
     FakeMachine machine_;
     IdbitsRootFacts root_ = GetParam().root;
+    IdbitsLinuxMachine live_{machine_.path().c_str(), &root_};
 };
 
 TEST_P(LiveMode, FindsTheRootDisksSerialOrSaysWhy) {
@@ -469,6 +629,21 @@ TEST_P(LiveMode, ReportOptionRoundTrip) {
 
 INSTANTIATE_TEST_SUITE_P(FakeServer, LiveMode, testing::ValuesIn(kLiveRows),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The live report's lines are read whole: a serial longer than the 255 characters that a
+// saved report's lines are read in, with a colon in what would be cut off, stays one serial.
+TEST(LiveModeLongSerial, StaysWhole) {
+    FakeMachine machine;
+    buildServer(machine);
+    machine.folder().write("proc/self/mountinfo", kExt4OnSda1);
+    const std::string serial = std::string(240, 'S') + "-PART:" + std::string(54, 'T');
+    machine.change("sys/block/vdb/serial=" + serial + "\n");
+    IdbitsRootFacts root = on(254, 16);
+    LiveRun run = runIdbits({}, IdbitsLinuxMachine(machine.path().c_str(), &root));
+    EXPECT_EQ(run.out, answerFor(machine, serial.substr(0, 14)).replace(21, 14, serial));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+}
 
 // --- The real system ---------------------------------------------------------------------
 

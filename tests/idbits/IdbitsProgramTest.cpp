@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <ostream>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #include "IdbitsTestSupport.h"
@@ -26,6 +29,28 @@ std::string lines(const std::string &serialLine, const std::string &form) {
 }
 
 const std::string kNotFound = lines("(null)", "00000000000000");
+
+// text with every "@" replaced by folder.
+std::string replaceFolder(std::string text, const std::string &folder) {
+    for (size_t at = text.find('@'); at != std::string::npos;
+         at = text.find('@', at + folder.size())) {
+        text.replace(at, 1, folder);
+    }
+    return text;
+}
+
+// Runs the program through the shell with a redirection of its streams ("@" in redirect
+// stands for folder), and with whatever shell commands come before.
+xatest::RunResult runRedirected(const std::vector<std::string> &arguments, const char *before,
+                                const char *redirect, const std::string &folder,
+                                bool readerGone = false) {
+    xatest::RunOptions options;
+    options.prefix = {"/bin/sh", "-c",
+                      std::string(before) + "exec \"$0\" \"$@\" " +
+                          replaceFolder(redirect, folder)};
+    options.outputReaderGone = readerGone;
+    return xatest::Run(IDBITS_BIN, arguments, options);
+}
 
 struct ReportRow {
     const char *name;
@@ -130,14 +155,44 @@ TEST(ReportArguments, FurtherArgumentsIgnored) {
     EXPECT_EQ(result.status, 0);
 }
 
-// Ten lines that cannot be written are no answer: a message, and status 1.
-TEST(ReportArguments, UnwritableOutputIsReported) {
-    xatest::RunOptions options;
-    options.prefix = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1 >/dev/full"};
-    xatest::RunResult result = xatest::Run(IDBITS_BIN, {"sda2", examplePath()}, options);
-    EXPECT_EQ(result.out, "idbits: standard output: No space left on device\n");
+// Ten lines that cannot be written are no answer: a message, and status 1. Neither a file
+// grown past the size limit (SIGXFSZ) nor a reader that went away (SIGPIPE) ends the program
+// by a signal; the reader that went away hears nothing more.
+struct UnwritableRow {
+    const char *name;
+    const char *before;   // shell commands run first
+    const char *redirect; // of the program's streams; "@" stands for a fresh folder
+    bool readerGone;
+    const char *err;
+};
+
+void PrintTo(const UnwritableRow &row, std::ostream *os) {
+    *os << row.name;
+}
+
+const UnwritableRow kUnwritableRows[] = {
+    {"FullDevice", "", ">/dev/full", false, "idbits: standard output: No space left on device\n"},
+    // Appended to a file already past the limit (of 512 or 1024 bytes, as the shell counts):
+    // the program's first write is the one refused, not one of a wrapper it may run under.
+    {"FileSizeLimit", "ulimit -f 1; ", ">>@/full.txt", false,
+     "idbits: standard output: File too large\n"},
+    {"ReaderGone", "", "", true, ""},
+};
+
+class UnwritableOutput : public testing::TestWithParam<UnwritableRow> {};
+
+TEST_P(UnwritableOutput, NoAnswerAndStatus1) {
+    TemporaryFolder folder;
+    folder.write("full.txt", std::string(1024, 'x'));
+    const UnwritableRow &row = GetParam();
+    xatest::RunResult result = runRedirected({"sda2", examplePath()}, row.before, row.redirect,
+                                             folder.path(), row.readerGone);
+    EXPECT_EQ(result.err, row.err);
     EXPECT_EQ(result.status, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Output, UnwritableOutput, testing::ValuesIn(kUnwritableRows),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ReportArguments, DashReadsStandardInput) {
     ProgramResult result = RunProgram(IDBITS_BIN, {"sda2", "-"}, ReadWholeFile(examplePath()));
@@ -147,13 +202,27 @@ TEST(ReportArguments, DashReadsStandardInput) {
 
 // --- Options of our own, alone on the command line -----------------------------------------
 
-TEST(ProgramOptions, HelpPrintsTheUsageOnStandardOutput) {
+// The usage line, then a line for each mode.
+TEST(ProgramOptions, HelpPrintsTheUsageAndEveryMode) {
     for (const char *option : {"--help", "-h"}) {
         ProgramResult result = RunProgram(IDBITS_BIN, {option});
-        EXPECT_EQ(result.out, "usage: idbits [device report]\n") << option;
+        EXPECT_EQ(result.out,
+                  "usage: idbits [device report]\n"
+                  "  idbits                 live mode: the serial of the disk that holds /\n"
+                  "  idbits DEVICE REPORT   report mode: DEVICE's serial in a saved report "
+                  "(\"-\": standard input)\n"
+                  "  idbits --report        the report that live mode reads, to save\n")
+            << option;
         EXPECT_EQ(result.err, "") << option;
         EXPECT_EQ(result.status, 0) << option;
     }
+}
+
+TEST(ProgramOptions, VersionPrintsTheNameAndVersion) {
+    ProgramResult result = RunProgram(IDBITS_BIN, {"--version"});
+    EXPECT_EQ(result.out, std::string("idbits ") + XA_VERSION + "\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
 }
 
 // With a report after it, each is a device name to look for, as every first argument is.
@@ -164,6 +233,7 @@ TEST(ProgramOptions, BeforeAReportTheyAreDeviceNames) {
     EXPECT_EQ(RunProgram(IDBITS_BIN, {"--report", path}).out, lines("S1", "S1000000000000"));
     EXPECT_EQ(RunProgram(IDBITS_BIN, {"--help", path}).out, kNotFound);
     EXPECT_EQ(RunProgram(IDBITS_BIN, {"-h", path, "--report"}).out, kNotFound);
+    EXPECT_EQ(RunProgram(IDBITS_BIN, {"--version", path}).out, kNotFound);
 }
 
 TEST(ProgramOptions, ReportPrintsTheLiveReport) {
@@ -178,6 +248,7 @@ struct FailureRow {
     const char *name;
     std::vector<std::string> arguments; // "@" stands for a fresh temporary folder
     std::string err;
+    const char *redirect = ""; // of standard input, in the shell's words
 };
 
 // Rows print as their name in test names and failure messages.
@@ -187,23 +258,21 @@ void PrintTo(const FailureRow &row, std::ostream *os) {
 
 const FailureRow kFailureRows[] = {
     {"OneArgument", {"disk0"}, "usage: idbits [device report]\n"},
-    {"OneOptionOfAnotherProgram", {"--version"}, "usage: idbits [device report]\n"},
+    {"OneOptionOfAnotherProgram", {"--verbose"}, "usage: idbits [device report]\n"},
     {"MissingReport",
      {"disk0", "@/missing.txt"},
      "idbits: @/missing.txt: No such file or directory\n"},
     {"ReportIsFolder", {"disk0", "@"}, "idbits: @: Is a directory\n"},
     {"EmptyReportPath", {"disk0", ""}, "idbits: : No such file or directory\n"},
+    // A report that cannot be read is no answer either, whatever was read before.
+    {"ReportReadFails",
+     {"disk0", "/proc/self/mem"},
+     "idbits: /proc/self/mem: Input/output error\n"},
+    {"StandardInputIsFolder", {"disk0", "-"}, "idbits: standard input: Is a directory\n", "<@"},
+    {"StandardInputClosed", {"disk0", "-"}, "idbits: standard input: Bad file descriptor\n", "<&-"},
 };
 
 class ReportFailure : public testing::TestWithParam<FailureRow> {};
-
-std::string replaceFolder(std::string text, const std::string &folder) {
-    for (size_t at = text.find('@'); at != std::string::npos;
-         at = text.find('@', at + folder.size())) {
-        text.replace(at, 1, folder);
-    }
-    return text;
-}
 
 TEST_P(ReportFailure, OneLineOnStandardErrorAndStatus1) {
     TemporaryFolder folder;
@@ -211,9 +280,38 @@ TEST_P(ReportFailure, OneLineOnStandardErrorAndStatus1) {
     for (const std::string &argument : GetParam().arguments) {
         arguments.push_back(replaceFolder(argument, folder.path()));
     }
-    ProgramResult result = RunProgram(IDBITS_BIN, arguments);
+    xatest::RunResult result = runRedirected(arguments, "", GetParam().redirect, folder.path());
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, replaceFolder(GetParam().err, folder.path()));
+    EXPECT_EQ(result.status, 1);
+}
+
+// A read that fails part way through standard input: the report ends a page of this test's
+// memory and the page after it is not mapped, so through /proc/self/mem the program reads the
+// report's first lines and then meets EIO where the disk's own serial would follow. What was
+// read holds a serial of the level above, which must not be given as the answer.
+TEST(ReportArguments, ReadErrorPartWayIsNoAnswer) {
+    const std::string report = "SATA:\n  Serial Number: controller\n  Disk:\n    BSD Name: disk0\n";
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void *pages =
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    char *first = static_cast<char *>(pages);
+    ASSERT_EQ(munmap(first + page, page), 0);
+    char *start = first + page - report.size();
+    report.copy(start, report.size());
+    // Without O_CLOEXEC: the program inherits it as its standard input.
+    int memory = open("/proc/self/mem", O_RDONLY);
+    ASSERT_GE(memory, 0);
+    ASSERT_EQ(lseek(memory, static_cast<off_t>(reinterpret_cast<uintptr_t>(start)), SEEK_SET),
+              static_cast<off_t>(reinterpret_cast<uintptr_t>(start)));
+    TemporaryFolder folder;
+    std::string redirect = "<&" + std::to_string(memory);
+    xatest::RunResult result = runRedirected({"disk0", "-"}, "", redirect.c_str(), folder.path());
+    close(memory);
+    munmap(first, page);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "idbits: standard input: Input/output error\n");
     EXPECT_EQ(result.status, 1);
 }
 

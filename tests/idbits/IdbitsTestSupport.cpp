@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "IdbitsMain.h"
 #include "ReportParse.h"
 #include "support/XAProgramRun.h"
 
@@ -124,4 +125,16 @@ ProgramResult RunProgram(const std::string &path, const std::vector<std::string>
     xatest::RunResult run = xatest::Run(path, arguments, options);
     // A run ended by a signal (128 + its number) or killed did not exit normally.
     return ProgramResult{run.out, run.err, run.status >= 0 && run.status < 128 ? run.status : -1};
+}
+
+int CallIdbitsMain(std::vector<std::string> arguments, const IdbitsMachine &machine, FILE *out,
+                   FILE *err) {
+    arguments.insert(arguments.begin(), "idbits");
+    std::vector<char *> argv;
+    argv.reserve(arguments.size() + 1);
+    for (std::string &argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    return IdbitsMain(static_cast<int>(arguments.size()), argv.data(), machine, out, err);
 }

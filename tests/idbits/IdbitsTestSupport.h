@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+
+#include "IdbitsMachine.h"
 #include "ReportNode.h"
 #include "support/XATempDir.h"
 
@@ -49,6 +52,10 @@ struct ProgramResult {
 // shared runner of support/XAProgramRun.h).
 ProgramResult RunProgram(const std::string &path, const std::vector<std::string> &arguments,
                          const std::string &stdinText = "");
+
+// Calls the program's own IdbitsMain with "idbits" and the arguments, live mode on machine.
+int CallIdbitsMain(std::vector<std::string> arguments, const IdbitsMachine &machine, FILE *out,
+                   FILE *err);
 
 // Reads a whole file; empty when it cannot be read.
 std::string ReadWholeFile(const std::string &path);

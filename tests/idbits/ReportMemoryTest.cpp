@@ -70,6 +70,40 @@ TEST_F(ShortOfMemory, FailedLowercaseCopyIsNoMatch) {
     ReportFreeTree(root);
 }
 
+// Whatever memory took from the tree or a search is said in the outcome, so that the program
+// can refuse an answer that may be wrong; a whole run says nothing.
+TEST_F(ShortOfMemory, WhatWasLostIsReturned) {
+    char text[] = "S:\n  Serial: x\n  BSD Name: d0\n";
+    struct Case {
+        long first, last; // the allocations to fail, counted from the tree's first
+        bool parseLost, searchLost;
+    };
+    // After the tree's six: three per line (node, key, value), then one per key compared.
+    const Case cases[] = {
+        {-1, -1, false, false},
+        {6, 7, true, false},   // the first line's node
+        {10, 11, true, false}, // the second line's key
+        {17, 18, false, true}, // the lower-cased key of BSD Name, in the device search
+    };
+    for (const Case &c : cases) {
+        failAllocations(c.first, c.last);
+        ReportNode *root = ReportCreateTree();
+        FILE *stream = fmemopen(text, sizeof text - 1, "r");
+        ReportParseOutcome parse =
+            ReportParseLines(stream, ReportTopNode(root), ReportLines::InPieces);
+        fclose(stream);
+        IdbitsFinding finding = IdbitsFindSerial(root, "d0");
+        EXPECT_EQ(parse.readError, 0);
+        EXPECT_EQ(parse.outOfMemory, c.parseLost) << "failing " << c.first;
+        EXPECT_EQ(finding.outOfMemory, c.searchLost) << "failing " << c.first;
+        if (!c.parseLost && !c.searchLost) {
+            EXPECT_STREQ(finding.serial, "x");
+        }
+        free(finding.serial);
+        ReportFreeTree(root);
+    }
+}
+
 TEST_F(ShortOfMemory, TreeWithoutItsSyntheticNodesIsNull) {
     for (long failing = 0; failing < kTreeAllocations; ++failing) {
         failAllocations(failing, failing + 1);

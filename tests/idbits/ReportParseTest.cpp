@@ -2,10 +2,10 @@
 // each node lands.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "IdbitsTestSupport.h"
@@ -189,6 +189,40 @@ TEST(ReportParse, FailedReadEndsLikeTheEnd) {
     ReportParse(stream, ReportTopNode(root));
     EXPECT_EQ(DumpTree(root), "0 [root] [root]\n  0 [top] [top]\n");
     fclose(stream);
+    ReportFreeTree(root);
+}
+
+// The companion says how reading ended: the directory's read fails with its reason, while the
+// end of a stream is no error.
+TEST(ReportParseLines, SaysWhichReadFailed) {
+    FILE *stream = fopen("/", "r");
+    ASSERT_NE(stream, nullptr);
+    ReportNode *root = ReportCreateTree();
+    ReportParseOutcome outcome =
+        ReportParseLines(stream, ReportTopNode(root), ReportLines::InPieces);
+    EXPECT_EQ(outcome.readError, EISDIR);
+    EXPECT_FALSE(outcome.outOfMemory);
+    fclose(stream);
+    char text[] = "A: 1\n";
+    stream = fmemopen(text, sizeof text - 1, "r");
+    outcome = ReportParseLines(stream, ReportTopNode(root), ReportLines::InPieces);
+    EXPECT_EQ(outcome.readError, 0);
+    fclose(stream);
+    ReportFreeTree(root);
+}
+
+// Whole lines are never cut: a colon far along stays in the value.
+TEST(ReportParseLines, WholeLinesHoweverLong) {
+    std::string value = std::string(300, 'a') + ":" + std::string(5000, 'b');
+    std::string text = "Key: " + value + "\n  Next: 1";
+    FILE *stream = fmemopen(text.data(), text.size(), "r");
+    ReportNode *root = ReportCreateTree();
+    ReportParseOutcome outcome = ReportParseLines(stream, ReportTopNode(root), ReportLines::Whole);
+    fclose(stream);
+    EXPECT_EQ(outcome.readError, 0);
+    EXPECT_FALSE(outcome.outOfMemory);
+    EXPECT_EQ(DumpTree(root),
+              "0 [root] [root]\n  0 [top] [top]\n  0 [Key] [" + value + "]\n    2 [Next] [1]\n");
     ReportFreeTree(root);
 }
 

@@ -294,7 +294,7 @@ TEST(DumpReader, EveryAllocationThatFailsStopsItAsOutOfMemory) {
     ASSERT_EQ(whole.size(), 4u);
     for (long nth = 1; nth <= 6; ++nth) {
         XADumpReader reader(reinterpret_cast<const uint8_t *>(dump.data()), dump.size(), 0, limits);
-        XAFaultFailAllocations(nth, 1);
+        XAFaultFailRetriedAllocation(nth);
         Events events = ReadAll(reader);
         XAFaultFailAllocations(0, 0);
         if (events == whole) {

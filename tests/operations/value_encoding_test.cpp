@@ -210,7 +210,7 @@ TEST(ValueEncoding, ArgumentWithoutMemoryIsOutOfMemory) {
          {XAValueEncoding::Text, XAValueEncoding::Hex, XAValueEncoding::Base64}) {
         for (long nth = 1; nth <= 2; ++nth) {
             CFDataRef data = nullptr;
-            XAFaultFailAllocations(nth, 1);
+            XAFaultFailRetriedAllocation(nth);
             XAOutcome outcome = XAValueDecodeArgument(kCFAllocatorDefault, encoding, "0041", &data);
             XAFaultFailAllocations(0, 0);
             if (data != nullptr) {

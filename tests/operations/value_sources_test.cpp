@@ -5,10 +5,13 @@
 #include <ostream>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -106,6 +109,47 @@ TEST(ValueFile, FifoIsReadFromItsWriter) {
     writer.join();
     ASSERT_TRUE(data);
     EXPECT_EQ(Bytes(data.get()), "from fifo");
+}
+
+extern "C" void IgnoreAlarm(int /*signal*/) {}
+
+// A signal caught while the open waits for the writer (as a debugger's or a profiler's would
+// be) interrupts the open; the open is made again and the FIFO still read. The writer thread
+// blocks the signal, so that it reaches the waiting open.
+TEST(ValueFile, FifoWaitGoesOnAfterASignal) {
+    xatest::TempDir dir;
+    std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct sigaction caught = {};
+    caught.sa_handler = IgnoreAlarm; // no SA_RESTART: a waiting call fails with EINTR
+    struct sigaction before = {};
+    ASSERT_EQ(sigaction(SIGALRM, &caught, &before), 0);
+    std::promise<void> masked;
+    std::thread writer([&] {
+        sigset_t alarm;
+        sigemptyset(&alarm);
+        sigaddset(&alarm, SIGALRM);
+        pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+        masked.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        int descriptor = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(descriptor, 0);
+        EXPECT_EQ(write(descriptor, "late", 4), 4);
+        close(descriptor);
+    });
+    masked.get_future().wait();
+    itimerval every = {{0, 20000}, {0, 20000}};
+    ASSERT_EQ(setitimer(ITIMER_REAL, &every, nullptr), 0);
+    XAMade<CFDataRef> data = XAReadValueFile(PathString(fifo).get());
+    itimerval stop = {};
+    setitimer(ITIMER_REAL, &stop, nullptr);
+    // A read that gave up early leaves the writer waiting for a reader: give it one.
+    int release = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    close(release);
+    sigaction(SIGALRM, &before, nullptr);
+    ASSERT_TRUE(data.object) << data.outcome.reason();
+    EXPECT_EQ(Bytes(data.object.get()), "late");
 }
 
 // A device is never read: /dev/zero would give a 4097th byte at once, /dev/null an empty value.

@@ -1,6 +1,7 @@
 // The size-then-read of names and values on real files, with the faults of
-// support/XAFaultXattr.h: what grows between its size query and its read is asked for and read
-// again a bounded number of times, by get, list, the snapshot and --copy alike; a name too long
+// support/XAFaultXattr.h: what grows between its size query and its read is asked for again and
+// read with room to spare, and at last with the kernel's largest size, by get, list, the
+// snapshot and --copy alike; a name too long
 // for the system is not retried; a read that fails is reported by get, list and --copy and kept
 // quiet by the snapshot.
 #include <gtest/gtest.h>
@@ -22,13 +23,19 @@
 #include "reading/XAAttributeReading.h"
 #include "reading/support/XAFaultXattr.h"
 #include "runtime/XAMallocHolder.h"
+#include "runtime/XAReusedBuffers.h"
 #include "runtime/XAString.h"
 #include "snapshot/XAAttribute.h"
 #include "support/XAObjectTestSupport.h"
+#include "support/XATableRows.h"
 
 namespace {
 
 using xatest::CallFaults;
+
+// How what is read changes after each size query: by a little (a value two bytes longer, one
+// name more), or by more than its double, which outruns a read with room to spare.
+enum class Growth { Little, MoreThanDouble };
 
 class ReadFaults : public xatest::OperationTargetTest {
   protected:
@@ -43,24 +50,28 @@ class ReadFaults : public xatest::OperationTargetTest {
         xatest::ClearCallFaults();
         OperationTargetTest::TearDown();
     }
-    // The value of user.k grows by two bytes after each of the next times size queries (the
-    // list offers its reads one byte more than the size).
-    void GrowValue(int times) {
+    // The value of user.k grows after each of the next times size queries.
+    void GrowValue(int times, Growth growth) {
         CallFaults &faults = xatest::ValueCallFaults();
         faults.growths = times;
-        faults.grow = [this](int descriptor) {
-            value_ += "++";
+        faults.grow = [this, growth](int descriptor) {
+            value_ = growth == Growth::Little ? value_ + "++" : value_ + value_ + "+";
             ASSERT_EQ(fsetxattr(descriptor, "user.k", value_.data(), value_.size(), 0), 0);
         };
     }
-    // A name is added to the list after each of the next times size queries of the list.
-    void GrowNameList(int times) {
+    // Names are added to the list after each of the next times size queries of the list.
+    void GrowNameList(int times, Growth growth) {
         CallFaults &faults = xatest::ListCallFaults();
         faults.growths = times;
-        faults.grow = [this](int descriptor) {
-            std::string name = "user.n" + std::to_string(added_.size());
-            ASSERT_EQ(fsetxattr(descriptor, name.c_str(), "n", 1, 0), 0);
-            added_.insert(name);
+        faults.grow = [this, growth](int descriptor) {
+            // Sizes through the path: the descriptor's calls are the ones counted.
+            ssize_t before = listxattr(file_.c_str(), nullptr, 0);
+            do {
+                std::string name = "user.n" + std::to_string(added_.size());
+                ASSERT_EQ(fsetxattr(descriptor, name.c_str(), "n", 1, 0), 0);
+                added_.insert(name);
+            } while (growth == Growth::MoreThanDouble &&
+                     listxattr(file_.c_str(), nullptr, 0) <= 2 * before);
         };
     }
     std::set<std::string> Names(const XANameList &list) {
@@ -73,42 +84,102 @@ class ReadFaults : public xatest::OperationTargetTest {
     std::set<std::string> added_;
 };
 
-TEST_F(ReadFaults, ValueThatGrewIsReadAgain) {
-    GrowValue(XAReadAttempts - 1);
-    XAValue value;
-    ASSERT_TRUE(XAReadValue(target(), "user.k", 0, 0, &value).done());
-    EXPECT_EQ(std::string(value.bytes.get(), static_cast<size_t>(value.length)), value_);
-    EXPECT_EQ(value_, "v" + std::string(size_t{2} * (XAReadAttempts - 1), '+'));
-    EXPECT_EQ(xatest::ValueCallFaults().sizeQueries, XAReadAttempts);
+// How a read fares against what changes under it: the size queries it makes, and what it ends
+// with (the whole of what is there when it reads, or the phrase it gives up with).
+struct GrowthRow {
+    const char *name;
+    Growth growth;
+    int growths;     // how many size queries are followed by growth
+    int readError;   // every read fails with this errno when not 0
+    int sizeQueries; // the queries the reader makes
+    bool givesUp;    // it ends Refused rather than with what is there
+};
+
+void PrintTo(const GrowthRow &row, std::ostream *os) {
+    *os << row.name;
 }
 
-TEST_F(ReadFaults, ValueThatKeepsGrowingIsGivenUp) {
-    GrowValue(XAReadAttempts + 5);
+const GrowthRow kGrowthRows[] = {
+    // A buffer found too small once is asked for again, with room to spare.
+    {"GrewOnce", Growth::Little, 1, 0, 2, false},
+    // What grows a little after every query fits the room the second try leaves.
+    {"GrowsALittleEveryTime", Growth::Little, 1000, 0, 2, false},
+    // What outruns every read with room to spare is read whole by the last try, which reads
+    // the kernel's largest list or value without a query.
+    {"OutrunsEveryRoomToSpare", Growth::MoreThanDouble, 1000, 0, XAReadAttempts - 1, false},
+    // Only a read that finds even that too small (which Linux never does) gives up.
+    {"TooSmallEvenAtTheMaximum", Growth::Little, 0, ERANGE, XAReadAttempts - 1, true},
+};
+
+class Growths : public ReadFaults, public testing::WithParamInterface<GrowthRow> {};
+
+TEST_P(Growths, ValueIsReadWholeOrGivenUp) {
+    const GrowthRow &row = GetParam();
+    GrowValue(row.growths, row.growth);
+    xatest::ValueCallFaults().readError = row.readError;
     XAValue value;
     XAOutcome outcome = XAReadValue(target(), "user.k", 0, 0, &value);
-    EXPECT_EQ(outcome.kind, XAOutcomeKind::Refused);
-    EXPECT_STREQ(outcome.reason(), "value kept growing while it was read");
-    EXPECT_EQ(value.length, 0);
-    EXPECT_EQ(xatest::ValueCallFaults().sizeQueries, XAReadAttempts);
+    EXPECT_EQ(xatest::ValueCallFaults().sizeQueries, row.sizeQueries);
+    if (row.givesUp) {
+        EXPECT_EQ(outcome.kind, XAOutcomeKind::Refused);
+        EXPECT_STREQ(outcome.reason(), "value kept growing while it was read");
+        EXPECT_EQ(value.length, 0);
+        return;
+    }
+    ASSERT_TRUE(outcome.done()) << outcome.reason();
+    EXPECT_NE(value_, "v");
+    EXPECT_EQ(std::string(value.bytes.get(), static_cast<size_t>(value.length)), value_);
 }
 
-TEST_F(ReadFaults, NameListThatGrewIsReadAgain) {
-    GrowNameList(XAReadAttempts - 1);
+TEST_P(Growths, NameListIsReadWholeOrGivenUp) {
+    const GrowthRow &row = GetParam();
+    GrowNameList(row.growths, row.growth);
+    xatest::ListCallFaults().readError = row.readError;
     XANameList list;
-    ASSERT_TRUE(XAReadNameList(target(), &list).done());
+    XAOutcome outcome = XAReadNameList(target(), &list);
+    EXPECT_EQ(xatest::ListCallFaults().sizeQueries, row.sizeQueries);
+    if (row.givesUp) {
+        EXPECT_EQ(outcome.kind, XAOutcomeKind::Refused);
+        EXPECT_STREQ(outcome.reason(), "name list kept growing while it was read");
+        return;
+    }
+    ASSERT_TRUE(outcome.done()) << outcome.reason();
+    std::set<std::string> expected = added_;
+    expected.insert("user.k");
+    EXPECT_GT(expected.size(), 1u);
+    EXPECT_EQ(Names(list), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reading, Growths, testing::ValuesIn(kGrowthRows), xatest::RowName);
+
+// The reads of a walk, into buffers it reuses, meet what outruns every room to spare the same
+// way: the last try reads with the kernel's largest size and gets the whole of it.
+TEST_F(ReadFaults, ReusedBuffersReadWhatOutrunsEveryRoom) {
+    value_ = std::string(300, 'v');
+    ASSERT_EQ(setxattr(file_.c_str(), "user.k", value_.data(), value_.size(), 0), 0);
+    XAReusedBuffers buffers;
+    const XATarget reusing = target().readingInto(&buffers);
+    GrowValue(1000, Growth::MoreThanDouble);
+    XAValue value;
+    XAOutcome read = XAReadValue(reusing, "user.k", 0, 0, &value);
+    ASSERT_TRUE(read.done()) << read.reason();
+    EXPECT_GT(value_.size(), 600u); // it grew past the room that its first size query asked for
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(value.data()),
+                          static_cast<size_t>(value.length)),
+              value_);
+
+    GrowNameList(1000, Growth::MoreThanDouble);
+    for (int n = 0; n < 60; ++n) {
+        std::string name = "user.first" + std::to_string(n);
+        ASSERT_EQ(setxattr(file_.c_str(), name.c_str(), "f", 1, 0), 0);
+        added_.insert(name);
+    }
+    XANameList list;
+    XAOutcome listed = XAReadNameList(reusing, &list);
+    ASSERT_TRUE(listed.done()) << listed.reason();
     std::set<std::string> expected = added_;
     expected.insert("user.k");
     EXPECT_EQ(Names(list), expected);
-    EXPECT_EQ(xatest::ListCallFaults().sizeQueries, XAReadAttempts);
-}
-
-TEST_F(ReadFaults, NameListThatKeepsGrowingIsGivenUp) {
-    GrowNameList(XAReadAttempts + 5);
-    XANameList list;
-    XAOutcome outcome = XAReadNameList(target(), &list);
-    EXPECT_EQ(outcome.kind, XAOutcomeKind::Refused);
-    EXPECT_STREQ(outcome.reason(), "name list kept growing while it was read");
-    EXPECT_EQ(xatest::ListCallFaults().sizeQueries, XAReadAttempts);
 }
 
 // ERANGE from the size query itself says the name is too long, and asking again cannot help;
@@ -238,15 +309,18 @@ std::string ReaderName(const testing::TestParamInfo<Reader> &info) {
 using Values = std::map<std::string, std::string>;
 
 TEST_P(Readers, ShowTheValueThatGrewWhileItWasRead) {
-    GrowValue(XAReadAttempts - 1);
-    Found found = Read();
-    EXPECT_EQ(found.values,
-              (Values{{"user.k", "v" + std::string(size_t{2} * (XAReadAttempts - 1), '+')}}));
-    EXPECT_EQ(found.messages, "");
+    for (Growth growth : {Growth::Little, Growth::MoreThanDouble}) {
+        GrowValue(1000, growth);
+        Found found = Read();
+        EXPECT_NE(value_, "v");
+        EXPECT_EQ(found.values, (Values{{"user.k", value_}}));
+        EXPECT_EQ(found.messages, "");
+        xatest::ClearCallFaults();
+    }
 }
 
-TEST_P(Readers, GiveUpOnAValueThatKeepsGrowing) {
-    GrowValue(1000);
+TEST_P(Readers, GiveUpOnAValueThatNoReadHoldsWhole) {
+    xatest::ValueCallFaults().readError = ERANGE;
     Found found = Read();
     EXPECT_EQ(found.values, Values{});
     EXPECT_EQ(found.messages, Message("user.k: value kept growing while it was read"));
@@ -267,16 +341,20 @@ INSTANTIATE_TEST_SUITE_P(AllReaders, Readers,
 class ListReaders : public Readers {};
 
 TEST_P(ListReaders, ShowTheNamesThatGrewWhileTheyWereRead) {
-    GrowNameList(XAReadAttempts - 1);
-    Found found = Read();
-    Values expected = {{"user.k", "v"}};
-    if (GetParam() != Reader::Get) {
-        for (const auto &name : added_) {
-            expected[name] = "n";
+    for (Growth growth : {Growth::Little, Growth::MoreThanDouble}) {
+        GrowNameList(1000, growth);
+        Found found = Read();
+        Values expected = {{"user.k", "v"}};
+        if (GetParam() != Reader::Get) {
+            for (const auto &name : added_) {
+                expected[name] = "n";
+            }
         }
+        EXPECT_FALSE(added_.empty());
+        EXPECT_EQ(found.values, expected);
+        EXPECT_EQ(found.messages, "");
+        xatest::ClearCallFaults();
     }
-    EXPECT_EQ(found.values, expected);
-    EXPECT_EQ(found.messages, "");
 }
 
 TEST_P(ListReaders, ReportANameListThatCannotBeRead) {
@@ -286,8 +364,8 @@ TEST_P(ListReaders, ReportANameListThatCannotBeRead) {
     EXPECT_EQ(found.messages, Message("Input/output error"));
 }
 
-TEST_P(ListReaders, GiveUpOnANameListThatKeepsGrowing) {
-    GrowNameList(1000);
+TEST_P(ListReaders, GiveUpOnANameListThatNoReadHoldsWhole) {
+    xatest::ListCallFaults().readError = ERANGE;
     Found found = Read();
     EXPECT_EQ(found.values, Values{});
     EXPECT_EQ(found.messages, Message("name list kept growing while it was read"));

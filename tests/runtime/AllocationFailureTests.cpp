@@ -101,7 +101,7 @@ TEST_P(AllocationFailureTest, EachAllocationMayFail) {
     constexpr int kEnough = 16;
     int failures = 0;
     for (int nth = 1; nth <= kEnough; nth++) {
-        XAFaultFailAllocations(nth, 1);
+        XAFaultFailRetriedAllocation(nth);
         failures += GetParam().attempt() ? 0 : 1;
     }
     XAFaultFailAllocations(0, 0);

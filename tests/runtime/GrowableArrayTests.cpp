@@ -49,7 +49,7 @@ TEST(GrowableArray, GrowthThatCannotBeHadLeavesItAsItWas) {
     XAGrowableArray<char> text;
     ASSERT_TRUE(text.append("hello", 6));
     size_t room = text.capacity();
-    XAFaultFailAllocations(1, 1);
+    XAFaultFailRetriedAllocation(1);
     EXPECT_EQ(text.extend(room), nullptr);
     XAFaultFailAllocations(0, 0);
     EXPECT_EQ(text.count(), 6u);

@@ -10,6 +10,7 @@
 #include "runtime/CFRef.h"
 #include "runtime/XABudgetAllocator.h"
 #include "runtime/XAMallocHolder.h"
+#include "runtime/XAMemory.h"
 #include "runtime/XAString.h"
 
 struct XAJobObject {
@@ -30,8 +31,20 @@ static XAJobObject *XAJobGetFields(XAJobRef job) {
     return const_cast<XAJobObject *>(job);
 }
 
+// When memory the run needs has run short (runtime/XAMemory.h): the file entries' snapshots,
+// which nothing reads, are released, so that the allocation that failed can be tried again.
+// Their records go back to the snapshot allocator, whose chunks go with the last of them.
+static void XAJobReleaseSnapshots(void *info) {
+    const XAJobObject *job = static_cast<const XAJobObject *>(info);
+    for (CFIndex index = 0; index < CFArrayGetCount(job->files); ++index) {
+        auto file = static_cast<XAFileRef>(CFArrayGetValueAtIndex(job->files, index));
+        CFArrayRemoveAllValues(XAFileGetAttributes(file));
+    }
+}
+
 static void XAJobFinalize(CFTypeRef cf) {
     XAJobObject *job = XAJobGetFields(static_cast<XAJobRef>(cf));
+    XAMemoryClearRelief(job);
     XAReleaseField(&job->operations);
     XAReleaseField(&job->files);
     XAReleaseField(&job->listOperation);
@@ -65,6 +78,7 @@ XAJobRef XAJobCreateWithSnapshotBudget(CFAllocatorRef allocator, const XAJobSetu
         fields->snapshotAllocator == nullptr) {
         return nullptr;
     }
+    XAMemorySetRelief(XAJobReleaseSnapshots, fields);
     return job.leak();
 }
 

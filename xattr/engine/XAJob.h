@@ -30,7 +30,9 @@ struct XAJobSetup {
 constexpr CFIndex kXAJobSnapshotBudget = 64L * 1024 * 1024;
 
 // A new job with empty operations and files, no list operation and an empty plan, or NULL when
-// memory fails. Its file entries' snapshots share kXAJobSnapshotBudget.
+// memory fails. Its file entries' snapshots share kXAJobSnapshotBudget, and give way to what
+// the user asked for: when memory needed elsewhere runs short, they are released and no more
+// are read (runtime/XAMemory.h; the job is the relief of its account until it goes).
 XAJobRef XAJobCreate(CFAllocatorRef allocator, const XAJobSetup &setup);
 // The same with a snapshot budget of budget bytes.
 XAJobRef XAJobCreateWithSnapshotBudget(CFAllocatorRef allocator, const XAJobSetup &setup,

@@ -31,9 +31,13 @@ CFTypeRef XAOperationCreate(CFAllocatorRef allocator, CFTypeID typeID, size_t in
     return operation.leak();
 }
 
+char *XAOperationCopyAttributeName(const char *typedKey) {
+    return XACopyJoinedBytes(XAPlatformAttributeNamePrefix(typedKey), typedKey);
+}
+
 XAOutcome XAOperationStoreQualifiedKey(CFAllocatorRef allocator, const char *typedKey,
                                        CFStringRef *key) {
-    XAMallocHolder name(XAPlatformCopyAttributeName(typedKey));
+    XAMallocHolder name(XAOperationCopyAttributeName(typedKey));
     if (!name) {
         return XAOutcome::OutOfMemory();
     }

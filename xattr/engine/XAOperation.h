@@ -29,6 +29,9 @@ XA_DECLARE_CLASS(XAOperation)
 // its payload zeroed and its perform cell holding callBack. NULL when memory fails.
 CFTypeRef XAOperationCreate(CFAllocatorRef allocator, CFTypeID typeID, size_t instanceSize,
                             XAOperationPerformCallBack callBack);
+// The attribute name that typedKey stands for on this platform (platform/XAPlatformXattr.h), a
+// new NUL-terminated byte string that the caller frees; NULL when memory fails.
+char *XAOperationCopyAttributeName(const char *typedKey);
 // Qualifies typedKey to the attribute name it stands for on this platform and stores that name's
 // string, its bytes kept whatever they are, in the empty field *key (its new reference now held
 // there): done, or out of memory.

@@ -7,12 +7,14 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "engine/XATerminalEscapes.h"
+#include "engine/XATerminalText.h"
 
 XAOutput XAOutput::ForStandardStreams() {
-    // A reader that goes away (| head) must not end the run half way through the files: the
-    // operations go on, and the lost output is dropped.
+    // A reader that goes away (| head) or a file-size limit on the file that output goes to
+    // must not end the run half way through the files: the operations go on, the lost output
+    // is dropped, and a write that failed for the limit is reported at the end.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     XAOutput output(stdout, stderr);
     output.setEscaping(isatty(STDOUT_FILENO) != 0, isatty(STDERR_FILENO) != 0);
     // Standard output keeps this buffer until the process ends, after any output object.
@@ -34,7 +36,12 @@ bool XAOutput::escapes(XAOutputStream stream) const {
 
 size_t XAOutput::shownLength(XAOutputStream stream, const char *text) const {
     size_t length = std::strlen(text);
-    return escapes(stream) ? XAEscapedLength(text, length) : length;
+    return escapes(stream) ? XATerminalShownTextLength(text, length) : length;
+}
+
+size_t XAOutput::shownColumns(XAOutputStream stream, const char *text) const {
+    size_t length = std::strlen(text);
+    return escapes(stream) ? XATerminalColumns(text, length) : length;
 }
 
 FILE *XAOutput::file(XAOutputStream stream) const {
@@ -86,15 +93,16 @@ void XAOutput::text(XAOutputStream stream, const char *text, size_t length) {
     const auto *unsignedBytes = reinterpret_cast<const unsigned char *>(text);
     size_t runStart = 0;
     for (size_t index = 0; index < length;) {
-        size_t escape = XAEscapeLength(unsignedBytes + index, length - index);
-        if (escape == 0) {
-            ++index;
+        XATerminalPiece piece = XATerminalNextPiece(unsignedBytes + index, length - index);
+        if (piece.form == XATerminalForm::AsIs) {
+            index += piece.length;
             continue;
         }
         writeBytes(out, text + runStart, index - runStart);
-        char shown[kXAEscapeMax];
-        index += XAEscapeWrite(unsignedBytes + index, escape, shown);
-        writeBytes(out, shown, escape);
+        char shown[6];
+        XATerminalWriteEscape(piece, shown);
+        writeBytes(out, shown, XATerminalShownLength(piece));
+        index += piece.length;
         runStart = index;
     }
     writeBytes(out, text + runStart, length - runStart);

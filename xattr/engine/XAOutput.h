@@ -4,9 +4,11 @@
 // outside (a name, a value, a path, an argument) passes through XAShownText or text() on its
 // way to a stream.
 //
-// On a stream that is a terminal, outside text is shown with its control codes escaped
-// (engine/XATerminalEscapes.h). The program's own text (formats, separators, the layout's tabs
-// and newlines) is never escaped. Pipes and files get every byte as it is.
+// On a stream that is a terminal, outside text is shown as engine/XATerminalText.h says, so that
+// no name, value or path can retitle or reprogram the terminal or reorder the line: controls
+// and bytes that are not well-formed UTF-8 as \xNN, the C1, bidirectional and separator
+// characters as \uNNNN, everything else as it is. The program's own text (formats, separators,
+// the layout's tabs and newlines) is never escaped. Pipes and files get every byte as it is.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +26,8 @@ class XAOutput {
     // Standard output and standard error, set up for the run: standard output line by line on
     // a terminal, in large blocks otherwise (a listing of many files is then written with few
     // system calls); outside text escaped on the streams that are terminals, decided here once.
-    // A reader that goes away does not end the run.
+    // A reader that goes away, or a file-size limit on the file that output goes to, does not
+    // end the run.
     static XAOutput ForStandardStreams();
 
     XAOutput(const XAOutput &) = delete;
@@ -38,6 +41,9 @@ class XAOutput {
     bool escapes(XAOutputStream stream) const;
     // The length in bytes of text as it is shown on stream.
     size_t shownLength(XAOutputStream stream, const char *text) const;
+    // How wide text is as shown on stream, for lining texts up: display columns where the
+    // stream escapes (a terminal), bytes elsewhere.
+    size_t shownColumns(XAOutputStream stream, const char *text) const;
 
     // Writes text of the program's own (no conversions, nothing from outside) as it is.
     void literal(XAOutputStream stream, const char *text);
@@ -55,7 +61,8 @@ class XAOutput {
 
     // Writes out what the results stream still holds; a write that failed (a full disk) is
     // reported on the messages stream, so that lost output never passes for success. A reader
-    // that went away (EPIPE) chose to read no more, and is not reported.
+    // that went away (EPIPE) chose to read no more, and is not reported; a file-size limit
+    // (EFBIG) is.
     void finish();
     // Whether anything has been written to the messages stream.
     bool wroteMessages() const { return wroteMessages_; }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "runtime/CFAllocator.h"
+#include "runtime/XAMemory.h"
 
 // Stores the path string of bytes, kept exactly whatever they are, in resolved.
 static void XAResolveToString(XAResolvedPath *resolved, const char *bytes) {
@@ -18,17 +19,35 @@ static void XAResolveToString(XAResolvedPath *resolved, const char *bytes) {
     resolved->outcome = resolved->path ? XAOutcome::Done() : XAOutcome::OutOfMemory();
 }
 
+// The current directory in a new buffer (freed by the caller), grown until the name fits; NULL
+// with *why set when it cannot be had (no current directory, or no memory for its name).
+static char *XACopyCurrentDirectory(XAOutcome *why) {
+    for (size_t size = 256;; size *= 2) {
+        XAMallocHolder buffer(XAMemoryAllocate(size));
+        if (!buffer) {
+            *why = XAOutcome::OutOfMemory();
+            return nullptr;
+        }
+        if (getcwd(buffer.get(), size) != nullptr) {
+            return static_cast<char *>(buffer.leak());
+        }
+        if (errno != ERANGE) {
+            *why = XAOutcome::Failed(errno);
+            return nullptr;
+        }
+    }
+}
+
 // The current directory, a slash and the argument as typed, to echo. The path string is the
 // joined text for a relative argument; an absolute one stays as typed, so that a file planted
 // under the current directory is never acted on or read in its place.
 static void XAResolveJoined(XAResolvedPath *resolved, const char *argument) {
-    XAMallocHolder directory(getcwd(nullptr, 0));
+    XAMallocHolder directory(XACopyCurrentDirectory(&resolved->outcome));
     if (!directory) {
-        resolved->outcome = XAOutcome::Failed(errno);
         return;
     }
     size_t size = std::strlen(directory.get()) + std::strlen(argument) + 2;
-    XAMallocHolder joined(std::calloc(size, 1));
+    XAMallocHolder joined(XAMemoryAllocateCleared(size, 1));
     if (!joined) {
         resolved->outcome = XAOutcome::OutOfMemory();
         return;

@@ -3,27 +3,28 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/XATerminalEscapes.h"
+#include "engine/XATerminalText.h"
+#include "runtime/XAMemory.h"
 
 XAShownText::XAShownText(const char *text, bool escape) : text_(text) {
     if (text == nullptr || !escape) {
         return;
     }
     size_t length = std::strlen(text);
-    size_t shown = XAEscapedLength(text, length);
+    size_t shown = XATerminalShownTextLength(text, length);
     if (shown == length) {
         return;
     }
     char *out = inline_;
     size_t capacity = sizeof inline_;
     if (shown >= capacity) {
-        owned_ = static_cast<char *>(std::malloc(shown + 1));
+        owned_ = static_cast<char *>(XAMemoryAllocate(shown + 1));
         if (owned_ != nullptr) {
             out = owned_;
             capacity = shown + 1;
         }
     }
-    XAEscapeInto(text, length, out, capacity);
+    XATerminalShowInto(text, length, out, capacity);
     text_ = out;
 }
 

@@ -5,7 +5,7 @@
 
 class XAShownText {
   public:
-    // text (may be NULL) as it is, or escaped (engine/XATerminalEscapes.h) when escape is set.
+    // text (may be NULL) as it is, or escaped (engine/XATerminalText.h) when escape is set.
     // Memory that cannot be had for a long escaped form shortens it; its controls stay escaped.
     XAShownText(const char *text, bool escape);
     ~XAShownText();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "operations/XADumpText.h"
+#include "runtime/XAMemory.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ bool XADumpReader::readFileLine(XALine &line, XADumpEvent *event, XAOutcome *out
     }
     if (length + 1 > pathCapacity_) {
         // Grown, never shrunk: at most one line long.
-        void *bytes = std::realloc(path_.get(), length + 1);
+        void *bytes = XAMemoryReallocate(path_.get(), length + 1);
         if (bytes == nullptr) {
             *outcome = XAOutcome::OutOfMemory();
             return true;

@@ -3,7 +3,6 @@
 #include "engine/XADiagnostics.h"
 #include "operations/XAReadFailureReport.h"
 #include "operations/XAValueRendering.h"
-#include "platform/XAPlatformXattr.h"
 #include "reading/XAAttributeReading.h"
 #include "runtime/CFRef.h"
 
@@ -61,7 +60,7 @@ XAGetValueOperationRef XAGetValueOperationCreate(CFAllocatorRef allocator, const
         return nullptr;
     }
     XAGetValueOperationObject *fields = XAGetValueOperationGetFields(operation.get());
-    fields->key = XAPlatformCopyAttributeName(key);
+    fields->key = XAOperationCopyAttributeName(key);
     fields->encoding = encoding;
     return fields->key != nullptr ? operation.leak() : nullptr;
 }

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/XAMemory.h"
+
 namespace {
 
 // The buffer holds the longest line, its newline, and one byte that is never read into, so that
@@ -104,7 +106,7 @@ XAOutcome XALineReader::makeRoom() {
     const size_t maximum = MaximumCapacity(limits_);
     if (!buffer_) {
         capacity_ = std::clamp<size_t>(limits_.firstCapacity, 2, maximum);
-        buffer_ = XAMallocHolder(std::malloc(capacity_));
+        buffer_ = XAMallocHolder(XAMemoryAllocate(capacity_));
         if (!buffer_) {
             return XAOutcome::OutOfMemory();
         }
@@ -127,7 +129,7 @@ XAOutcome XALineReader::makeRoom() {
     // Full, and no newline in it.
     if (capacity_ < maximum) {
         size_t grown = std::min(capacity_ * 2, maximum);
-        void *bytes = std::realloc(buffer_.get(), grown);
+        void *bytes = XAMemoryReallocate(buffer_.get(), grown);
         if (bytes == nullptr) {
             return XAOutcome::OutOfMemory();
         }

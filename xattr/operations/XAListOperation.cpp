@@ -37,14 +37,14 @@ static bool XAListOperationShows(const XAListOperationObject *operation, const c
     return operation->names == nullptr || operation->names->matches(name);
 }
 
-// The length in bytes of the longest name shown, as shown; every such name counts, readable or
-// not.
+// The width of the longest name shown, as shown (display columns on a terminal, bytes
+// elsewhere); every such name counts, readable or not.
 static int XAListOperationNameWidth(const XAListOperationObject *operation, const XAOutput &output,
                                     const XANameList &names) {
     size_t width = 0;
     XAForEachName(names, [&](const char *name) {
         if (XAListOperationShows(operation, name)) {
-            width = std::max(width, output.shownLength(XAOutputStream::Results, name));
+            width = std::max(width, output.shownColumns(XAOutputStream::Results, name));
         }
         return true;
     });

@@ -14,7 +14,7 @@
 
 namespace {
 
-// An operation row of the specified options: the usage text names them, so no help line.
+// An operation row of the eight original options: the usage text names them, so no help line.
 constexpr XAOptionRow XAOperationRow(const char *name, const char *shortName, const char *other,
                                      int operands, int32_t layout, XAOptionCreator create) {
     return {.kind = XAOptionKind::Operation,

@@ -9,7 +9,6 @@
 #include "engine/XADiagnostics.h"
 #include "operations/XAAttributeFailureReason.h"
 #include "operations/XADumpReader.h"
-#include "platform/XAPlatformXattr.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAMallocHolder.h"
 
@@ -40,7 +39,7 @@ static const char *XARestoreDumpName(const char *dump) {
 // Sets one attribute of the dump on its file, reporting a refusal with the dump's line.
 static void XARestoreAttribute(const XADumpEvent &event, XAFinalLink link, const char *dumpName,
                                XAOutput &output) {
-    XAMallocHolder name(XAPlatformCopyAttributeName(event.name));
+    XAMallocHolder name(XAOperationCopyAttributeName(event.name));
     if (!name) {
         XAPrintError(output, "xattr: %s:%ld: out of memory\n", dumpName, event.line);
         return;

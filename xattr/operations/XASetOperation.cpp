@@ -102,7 +102,7 @@ XASetOperationRef XASetOperationCreateWithContentsOfPath(CFAllocatorRef allocato
 
 XAMade<XASetOperationRef> XASetOperationMakeWithCopyFromPath(CFAllocatorRef allocator,
                                                              const char *key, CFStringRef path) {
-    XAMallocHolder name(XAPlatformCopyAttributeName(key));
+    XAMallocHolder name(XAOperationCopyAttributeName(key));
     if (!name) {
         return XAMade<XASetOperationRef>::Not(XAOutcome::OutOfMemory());
     }
@@ -156,7 +156,7 @@ void XAJobAddSetOperation(XAJobRef job, const char *const arguments[], int32_t /
 // typed, shown as the name it stands for).
 static void XASetOperationReportNoValue(XAOutput &output, const char *path, const char *typedKey,
                                         const char *why) {
-    XAMallocHolder name(XAPlatformCopyAttributeName(typedKey));
+    XAMallocHolder name(XAOperationCopyAttributeName(typedKey));
     XAReportFailure(output, path, name ? name.get() : typedKey, why);
 }
 

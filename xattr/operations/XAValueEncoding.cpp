@@ -6,6 +6,7 @@
 #include "runtime/CFData.h"
 #include "runtime/XAHexDigits.h"
 #include "runtime/XAMallocHolder.h"
+#include "runtime/XAMemory.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ XAOutcome XAValueDecodeArgument(CFAllocatorRef allocator, XAValueEncoding encodi
     bool hex = encoding == XAValueEncoding::Hex;
     SkipPrefix(&text, &length, hex ? 'x' : 's');
     // One byte at least, so that an empty value has a buffer too.
-    XAMallocHolder decoded(std::malloc(length / 2 + 1));
+    XAMallocHolder decoded(XAMemoryAllocate(length / 2 + 1));
     if (!decoded) {
         return XAOutcome::OutOfMemory();
     }

@@ -100,8 +100,9 @@ void XAPrintHeaderLine(XAOutput &output, const char *path, int32_t parseable) {
 
 void XAPrintAttributeLine(XAOutput &output, const char *name, const uint8_t *bytes, CFIndex length,
                           int32_t parseable, int width, XAValueEncoding encoding) {
-    // "%s=" in the parseable layout, else "\t%*s\t": the name right-aligned in width bytes as
-    // shown. Written piece by piece, as printf costs a good part of a short value's line.
+    // "%s=" in the parseable layout, else "\t%*s\t": the name right-aligned in width bytes, or
+    // on a terminal display columns, as shown. Written piece by piece, as printf costs a good
+    // part of a short value's line.
     size_t nameLength = std::strlen(name);
     if (parseable == XAOptionLayoutParseable) {
         output.text(XAOutputStream::Results, name, nameLength);
@@ -109,7 +110,7 @@ void XAPrintAttributeLine(XAOutput &output, const char *name, const uint8_t *byt
     } else {
         output.literal(XAOutputStream::Results, "\t");
         size_t shown = output.escapes(XAOutputStream::Results)
-                           ? output.shownLength(XAOutputStream::Results, name)
+                           ? output.shownColumns(XAOutputStream::Results, name)
                            : nameLength;
         if (width > 0 && shown < static_cast<size_t>(width)) {
             output.spaces(XAOutputStream::Results, static_cast<size_t>(width) - shown);

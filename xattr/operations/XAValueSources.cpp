@@ -12,6 +12,7 @@
 #include "reading/XAAttributeReading.h"
 #include "runtime/CFAllocator.h"
 #include "runtime/XAMallocHolder.h"
+#include "runtime/XAMemory.h"
 #include "runtime/XAString.h"
 
 // Whether a file of this type is read as a value: a regular file (also one of /proc or /sys,
@@ -76,7 +77,7 @@ static ssize_t XAReadToEnd(int descriptor, char *buffer) {
 
 // The contents of an open file of at most XA_VALUE_FILE_MAX bytes, read to its end.
 static XAMade<CFDataRef> XAReadValueFileDescriptor(int descriptor) {
-    XAMallocHolder buffer(std::malloc(static_cast<size_t>(XA_VALUE_FILE_MAX) + 1));
+    XAMallocHolder buffer(XAMemoryAllocate(static_cast<size_t>(XA_VALUE_FILE_MAX) + 1));
     if (!buffer) {
         return XAMade<CFDataRef>::Not(XAOutcome::OutOfMemory());
     }

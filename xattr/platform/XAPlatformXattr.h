@@ -35,10 +35,10 @@ int XAPlatformPathSetXattr(const char *path, const char *name, const void *value
                            uint32_t position, int options);
 int XAPlatformPathRemoveXattr(const char *path, const char *name, int options);
 
-// The attribute name a key typed by the user stands for on this platform: on Linux a key
-// outside the four namespaces (user., trusted., security., system.) is taken in user.; elsewhere
-// the key as typed. A new NUL-terminated byte string (from malloc), or NULL when memory fails.
-char *XAPlatformCopyAttributeName(const char *typedKey);
+// What goes in front of a key typed by the user to make the attribute name it stands for on
+// this platform: on Linux "user." for a key outside the four namespaces (user., trusted.,
+// security., system.), else nothing; elsewhere nothing.
+const char *XAPlatformAttributeNamePrefix(const char *typedKey);
 
 // Whether a file of the type in mode can hold an attribute called name: on Linux, no file but a
 // regular file or a directory holds user. attributes (a set there is refused with EPERM, and so

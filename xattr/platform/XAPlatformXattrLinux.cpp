@@ -5,7 +5,6 @@
 #include <sys/xattr.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 const int XA_ENOATTR = ENODATA;
@@ -76,16 +75,8 @@ static bool XAHasLinuxNamespace(const char *key) {
     return false;
 }
 
-char *XAPlatformCopyAttributeName(const char *typedKey) {
-    const char *prefix = XAHasLinuxNamespace(typedKey) ? "" : "user.";
-    size_t size = std::strlen(prefix) + std::strlen(typedKey) + 1;
-    char *name = static_cast<char *>(std::malloc(size));
-    if (name != nullptr) {
-        // The buffer was sized for both texts and the NUL just above.
-        std::strcpy(name, prefix);   // NOLINT(clang-analyzer-security.insecureAPI.strcpy)
-        std::strcat(name, typedKey); // NOLINT(clang-analyzer-security.insecureAPI.strcpy)
-    }
-    return name;
+const char *XAPlatformAttributeNamePrefix(const char *typedKey) {
+    return XAHasLinuxNamespace(typedKey) ? "" : "user.";
 }
 
 bool XAPlatformFileTypeMayHoldName(mode_t mode, const char *name) {

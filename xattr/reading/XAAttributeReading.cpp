@@ -1,5 +1,6 @@
 #include "reading/XAAttributeReading.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include "platform/XAPlatformXattr.h"
 #include "platform/XATarget.h"
+#include "runtime/XAMemory.h"
 #include "runtime/XAReusedBuffers.h"
 
 // The first room of a reused buffer: a file's names, or one value, as they usually are. The
@@ -33,17 +35,40 @@ static XAOutcome XAOutcomeOfRead(ssize_t length, bool *grew) {
     return XAOutcomeOfSize(length);
 }
 
-// One size query and one read of the name list.
-static XAOutcome XAReadNameListOnce(const XATarget &target, XANameList *list, bool *grew) {
-    ssize_t size = target.listNames(nullptr, 0);
+// The room that try number attempt offers its read: the size that query gives on the first try,
+// as the calls are specified; twice the size it gives now on the tries after a read found its
+// buffer too small, so that what grows a little in between still fits; on the last try
+// XAReadMaximum, with no query. Done with *room set, or the outcome of a query that found
+// nothing or failed.
+template <typename Query>
+static XAOutcome XARoomForAttempt(int attempt, Query query, size_t *room) {
+    if (attempt == XAReadAttempts) {
+        *room = XAReadMaximum;
+        return XAOutcome::Done();
+    }
+    ssize_t size = query();
     if (size <= 0) {
         return XAOutcomeOfSize(size);
     }
-    XAMallocHolder bytes(std::calloc(static_cast<size_t>(size) + 1, 1));
+    auto queried = static_cast<size_t>(size);
+    *room = attempt == 1 ? queried : std::min(2 * queried, std::max(queried, XAReadMaximum));
+    return XAOutcome::Done();
+}
+
+// One try at the name list: its size (as the attempt asks), then one read.
+static XAOutcome XAReadNameListOnce(const XATarget &target, int attempt, XANameList *list,
+                                    bool *grew) {
+    size_t room = 0;
+    XAOutcome sized = XARoomForAttempt(
+        attempt, [&] { return target.listNames(nullptr, 0); }, &room);
+    if (!sized.done()) {
+        return sized;
+    }
+    XAMallocHolder bytes(XAMemoryAllocateCleared(room + 1, 1));
     if (!bytes) {
         return XAOutcome::OutOfMemory();
     }
-    ssize_t length = target.listNames(bytes.get(), static_cast<size_t>(size));
+    ssize_t length = target.listNames(bytes.get(), room);
     if (length <= 0) {
         return XAOutcomeOfRead(length, grew);
     }
@@ -60,20 +85,23 @@ static void *XAAllocateUncleared(CFAllocatorRef allocator, size_t size) {
     return CFAllocatorAllocate(allocator, static_cast<CFIndex>(size), 0);
 }
 
-// One size query and one read of a value. A size query never finds a buffer too small, so
-// ERANGE there (a name too long) is the query's failure and is not tried again.
+// One try at a value: its size (as the attempt asks), then one read. A size query never finds a
+// buffer too small, so ERANGE there (a name too long) is the query's failure and is not tried
+// again.
 static XAOutcome XAReadValueOnce(const XATarget &target, const char *name, size_t slack,
-                                 size_t offeredSlack, XAValue *value, bool *grew) {
-    ssize_t size = target.getValue(name, nullptr, 0);
-    if (size <= 0) {
-        return XAOutcomeOfSize(size);
+                                 size_t offeredSlack, int attempt, XAValue *value, bool *grew) {
+    size_t room = 0;
+    XAOutcome sized = XARoomForAttempt(
+        attempt, [&] { return target.getValue(name, nullptr, 0); }, &room);
+    if (!sized.done()) {
+        return sized;
     }
-    const size_t capacity = static_cast<size_t>(size) + slack;
+    const size_t capacity = room + slack;
     XAMallocHolder bytes(XAAllocateUncleared(value->allocator, capacity), value->allocator);
     if (!bytes) {
         return XAOutcome::OutOfMemory();
     }
-    ssize_t length = target.getValue(name, bytes.get(), static_cast<size_t>(size) + offeredSlack);
+    ssize_t length = target.getValue(name, bytes.get(), room + offeredSlack);
     if (length <= 0) {
         return XAOutcomeOfRead(length, grew);
     }
@@ -86,12 +114,12 @@ static XAOutcome XAReadValueOnce(const XATarget &target, const char *name, size_
     return XAOutcome::Done();
 }
 
-// Calls once(&grew) until its read no longer finds that what it reads grew since its size
-// query, at most XAReadAttempts times; past that, refused with phrase.
+// Calls once(attempt, &grew) until its read no longer finds that what it reads grew since its
+// size query, at most XAReadAttempts times; past that, refused with phrase.
 template <typename Once> static XAOutcome XAReadRetryingGrowth(Once once, const char *phrase) {
     for (int attempt = 1;; ++attempt) {
         bool grew = false;
-        XAOutcome outcome = once(&grew);
+        XAOutcome outcome = once(attempt, &grew);
         if (!grew) {
             return outcome;
         }
@@ -102,9 +130,10 @@ template <typename Once> static XAOutcome XAReadRetryingGrowth(Once once, const 
 }
 
 // Reads with call(buffer, size) into buffer, offering all its room but slack bytes, which are
-// cleared after what the read gave; when the read finds the room too small, call(NULL, 0) asks
-// for the size, the buffer grows to it and the read is tried again, XAReadAttempts times in all.
-// Done with *length, or as XAReadNameList says; Refused with phrase when it kept growing.
+// cleared after what the read gave; when the read finds the room too small, the buffer grows to
+// the room of the next try (XARoomForAttempt, asking with call(NULL, 0)) and the read is tried
+// again, XAReadAttempts times in all. Done with *length, or as XAReadNameList says; Refused with
+// phrase when it kept growing.
 template <typename Call>
 static XAOutcome XAReadReusing(XAGrowableArray<char> &buffer, size_t firstRoom, size_t slack,
                                Call call, ssize_t *length, const char *phrase) {
@@ -124,11 +153,13 @@ static XAOutcome XAReadReusing(XAGrowableArray<char> &buffer, size_t firstRoom, 
         if (attempt == XAReadAttempts) {
             return XAOutcome::Refused(phrase);
         }
-        ssize_t size = call(nullptr, 0);
-        if (size <= 0) {
-            return XAOutcomeOfSize(size);
+        size_t room = 0;
+        XAOutcome sized = XARoomForAttempt(
+            attempt + 1, [&] { return call(nullptr, 0); }, &room);
+        if (!sized.done()) {
+            return sized;
         }
-        if (!buffer.reserve(static_cast<size_t>(size) + slack)) {
+        if (!buffer.reserve(room + slack)) {
             return XAOutcome::OutOfMemory();
         }
     }
@@ -159,8 +190,9 @@ XAOutcome XAReadNameList(const XATarget &target, XANameList *list) {
     if (target.buffers() != nullptr) {
         return XAReadNameListReusing(target, list);
     }
-    return XAReadRetryingGrowth([&](bool *grew) { return XAReadNameListOnce(target, list, grew); },
-                                "name list kept growing while it was read");
+    return XAReadRetryingGrowth(
+        [&](int attempt, bool *grew) { return XAReadNameListOnce(target, attempt, list, grew); },
+        "name list kept growing while it was read");
 }
 
 XAOutcome XAReadValue(const XATarget &target, const char *name, size_t slack, size_t offeredSlack,
@@ -169,6 +201,8 @@ XAOutcome XAReadValue(const XATarget &target, const char *name, size_t slack, si
         return XAReadValueReusing(target, name, slack, value);
     }
     return XAReadRetryingGrowth(
-        [&](bool *grew) { return XAReadValueOnce(target, name, slack, offeredSlack, value, grew); },
+        [&](int attempt, bool *grew) {
+            return XAReadValueOnce(target, name, slack, offeredSlack, attempt, value, grew);
+        },
         "value kept growing while it was read");
 }

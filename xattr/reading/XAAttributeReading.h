@@ -10,9 +10,12 @@
 #include "runtime/XAOutcome.h"
 
 // Each reader below asks for the size, then reads into a buffer of that size. When the read finds
-// the buffer too small (ERANGE: the names or the value grew in between), it asks and reads
-// again, this many times in all; after that it gives up, Refused with a phrase that says so.
-constexpr int XAReadAttempts = 8;
+// the buffer too small (ERANGE: the names or the value grew in between), it asks again and reads
+// with room to spare, twice the new size; the last of its tries asks nothing and reads with the
+// kernel's largest list or value, XAReadMaximum bytes, which no growth can outrun. Only a read
+// that still finds that too small (which Linux never does) gives up, Refused with a phrase.
+constexpr int XAReadAttempts = 4;
+constexpr size_t XAReadMaximum = 65536;
 
 // The name list of target: names back to back, each ended by a NUL, in length bytes. The
 // buffer holds one zero byte more than length, so even a last name that lacks its NUL ends

@@ -6,6 +6,7 @@
 
 #include "runtime/CFInternal.h"
 #include "runtime/CFString.h"
+#include "runtime/XAMemory.h"
 
 struct CFAllocatorObject {
     CFRuntimeBase base;
@@ -88,7 +89,7 @@ void *CFAllocatorAllocate(CFAllocatorRef allocator, CFIndex size, CFOptionFlags 
     if (context.allocate != nullptr) {
         return context.allocate(size, hint, context.info);
     }
-    return std::malloc(static_cast<size_t>(size));
+    return XAMemoryAllocate(static_cast<size_t>(size));
 }
 
 void CFAllocatorDeallocate(CFAllocatorRef allocator, void *ptr) {

@@ -1,11 +1,14 @@
 // Small blocks are carved in turn from chunks, which go back to malloc only when the allocator
-// goes: the records of a job live until the job ends, so carving saves a malloc and a free for
-// each of them. Larger blocks get a malloc of their own. Each block carries its size in a
-// header in front of it, so that giving it back returns exactly what it took to the budget.
+// goes or its last block is given back: the records of a job live until the job ends (or until
+// memory runs short), so carving saves a malloc and a free for each of them. Larger blocks get a
+// malloc of their own. Each block carries its size in a header in front of it, so that giving it
+// back returns exactly what it took to the budget.
 #include "runtime/XABudgetAllocator.h"
 
 #include <cstddef>
 #include <cstdlib>
+
+#include "runtime/XAMemory.h"
 
 namespace {
 
@@ -43,7 +46,7 @@ CFIndex XARoundUp(CFIndex size) {
 char *XABudgetCarve(XABudget *budget, CFIndex taken) {
     const CFIndex carved = XARoundUp(taken);
     if (budget->end - budget->next < carved) {
-        void *memory = std::malloc(static_cast<size_t>(kChunkSize));
+        void *memory = XAMemoryAllocate(static_cast<size_t>(kChunkSize), XAMemoryUse::Expendable);
         if (memory == nullptr) {
             return nullptr;
         }
@@ -67,7 +70,8 @@ void *XABudgetAllocate(CFIndex size, CFOptionFlags hint, void *info) {
     }
     const CFIndex taken = size + kHeaderSize;
     const bool isOwned = taken > kLargestCarved;
-    void *memory = isOwned ? std::malloc(static_cast<size_t>(taken)) : XABudgetCarve(budget, taken);
+    void *memory = isOwned ? XAMemoryAllocate(static_cast<size_t>(taken), XAMemoryUse::Expendable)
+                           : XABudgetCarve(budget, taken);
     if (memory == nullptr) {
         return nullptr;
     }
@@ -77,17 +81,9 @@ void *XABudgetAllocate(CFIndex size, CFOptionFlags hint, void *info) {
     return header + 1;
 }
 
-// A carved block's memory stays in its chunk, except that the newest block given back makes
-// room for the next one.
-void XABudgetDeallocate(void *ptr, void *info) {
-    XABudget *budget = static_cast<XABudget *>(info);
-    XABudgetHeader *header = static_cast<XABudgetHeader *>(ptr) - 1;
-    budget->inUse -= header->size;
-    if (header->isOwned) {
-        std::free(header);
-        return;
-    }
-    char *block = reinterpret_cast<char *>(header);
+// The carved block at block, given back: the newest one makes room for the next.
+void XABudgetGiveBackCarved(XABudget *budget, char *block) {
+    const auto *header = reinterpret_cast<const XABudgetHeader *>(block);
     const bool inNewest =
         block >= reinterpret_cast<char *>(budget->chunks + 1) && block < budget->end;
     if (inNewest && block + XARoundUp(header->size) == budget->next) {
@@ -95,21 +91,46 @@ void XABudgetDeallocate(void *ptr, void *info) {
     }
 }
 
-// Every object made in the allocator holds a reference to it, so none is left to use a chunk.
-void XABudgetRelease(const void *info) {
-    XABudget *budget = static_cast<XABudget *>(const_cast<void *>(info));
+// Gives every chunk back to malloc.
+void XABudgetFreeChunks(XABudget *budget) {
     for (XABudgetChunk *chunk = budget->chunks; chunk != nullptr;) {
         XABudgetChunk *previous = chunk->previous;
         std::free(chunk);
         chunk = previous;
     }
+    budget->chunks = nullptr;
+    budget->next = nullptr;
+    budget->end = nullptr;
+}
+
+// A carved block's memory stays in its chunk, except that the newest block given back makes
+// room for the next one, and the last block given back gives every chunk back (as all of an
+// allocator's blocks are when memory runs short and its objects are released).
+void XABudgetDeallocate(void *ptr, void *info) {
+    XABudget *budget = static_cast<XABudget *>(info);
+    XABudgetHeader *header = static_cast<XABudgetHeader *>(ptr) - 1;
+    budget->inUse -= header->size;
+    if (header->isOwned) {
+        std::free(header);
+    } else {
+        XABudgetGiveBackCarved(budget, reinterpret_cast<char *>(header));
+    }
+    if (budget->inUse == 0) {
+        XABudgetFreeChunks(budget);
+    }
+}
+
+// Every object made in the allocator holds a reference to it, so none is left to use a chunk.
+void XABudgetRelease(const void *info) {
+    XABudget *budget = static_cast<XABudget *>(const_cast<void *>(info));
+    XABudgetFreeChunks(budget);
     std::free(budget);
 }
 
 } // namespace
 
 CFAllocatorRef XABudgetAllocatorCreate(CFAllocatorRef allocator, CFIndex budget) {
-    XABudget *info = static_cast<XABudget *>(std::malloc(sizeof(XABudget)));
+    XABudget *info = static_cast<XABudget *>(XAMemoryAllocate(sizeof(XABudget)));
     if (info == nullptr) {
         return nullptr;
     }

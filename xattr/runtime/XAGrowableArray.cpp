@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "runtime/XAMemory.h"
+
 bool XAGrowElements(void **elements, size_t elementSize, size_t needed, size_t *capacity) {
     // Doubling keeps appends cheap over time; a first growth gets 64 bytes' worth at once.
     size_t least = elementSize < 64 ? 64 / elementSize : 1;
@@ -14,7 +16,7 @@ bool XAGrowElements(void **elements, size_t elementSize, size_t needed, size_t *
     if (room > PTRDIFF_MAX / elementSize) {
         return false;
     }
-    void *grown = std::realloc(*elements, room * elementSize);
+    void *grown = XAMemoryReallocate(*elements, room * elementSize);
     if (grown == nullptr) {
         return false;
     }

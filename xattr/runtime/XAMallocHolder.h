@@ -1,4 +1,4 @@
-// A holder of memory from malloc, calloc or getcwd (or XACopyUTF8String), or from an allocator
+// A holder of memory from runtime/XAMemory.h or malloc (or XACopyUTF8String), or from an allocator
 // named with it, that gives it back on every path, as CFRef does for references.
 #pragma once
 

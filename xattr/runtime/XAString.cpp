@@ -2,8 +2,10 @@
 #include "runtime/XAString.h"
 
 #include <climits>
+#include <cstring>
 
 #include "runtime/CFAllocator.h"
+#include "runtime/XAMemory.h"
 
 char *XACopyUTF8String(CFStringRef string) {
     if (string == nullptr) {
@@ -23,6 +25,19 @@ char *XACopyUTF8String(CFStringRef string) {
     if (!CFStringGetCString(string, bytes, size, kCFStringEncodingUTF8)) {
         CFAllocatorDeallocate(kCFAllocatorMalloc, bytes);
         return nullptr;
+    }
+    return bytes;
+}
+
+char *XACopyJoinedBytes(const char *first, const char *second) {
+    const size_t firstLength = std::strlen(first);
+    const size_t secondLength = std::strlen(second);
+    const size_t length = firstLength + secondLength;
+    char *bytes = static_cast<char *>(XAMemoryAllocate(length + 1));
+    if (bytes != nullptr) {
+        std::memcpy(bytes, first, firstLength);
+        std::memcpy(bytes + firstLength, second, secondLength);
+        bytes[length] = '\0';
     }
     return bytes;
 }

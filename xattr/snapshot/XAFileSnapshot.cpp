@@ -3,6 +3,7 @@
 #include "platform/XAReachedTarget.h"
 #include "reading/XAAttributeReading.h"
 #include "runtime/CFRef.h"
+#include "runtime/XAMemory.h"
 #include "snapshot/XAAttribute.h"
 
 // Appends a record for each name in list order, until the first name that does not load.
@@ -23,6 +24,11 @@ static void XAFileSnapshotLoad(const XATarget &target, CFMutableArrayRef attribu
 
 void XAFileSnapshotRead(const char *path, CFMutableArrayRef attributes,
                         CFAllocatorRef recordAllocator) {
+    // Once memory the run needs has run short, the snapshots give way: none is read any more.
+    if (XAMemoryRefusesExpendable()) {
+        CFArrayRemoveAllValues(attributes);
+        return;
+    }
     const XAReachedTarget reached(path, XAFinalLink::Follow);
     if (reached.error() != 0) {
         return;

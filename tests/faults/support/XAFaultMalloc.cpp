@@ -5,10 +5,11 @@
 // C and C++ libraries are not counted.
 //
 // In the copies of the programs, XA_FAULT_FAIL_AT=N makes the Nth call fail (NULL, errno
-// ENOMEM), once; unset or 0 fails none. XA_FAULT_REPORT=path makes the program write
-// "calls=<count> failed=<0|1>" to that file when it exits normally, so a walk knows how many
-// allocation points a command has. Unit tests choose the failing calls with
-// XAFaultFailAllocations instead.
+// ENOMEM), once; unset or 0 fails none. XA_FAULT_FAIL_COUNT=C makes the C calls from the Nth on
+// fail (1 when unset): 2 fails an allocation of xattr and the retry that follows it.
+// XA_FAULT_REPORT=path makes the program write "calls=<count> failed=<0|1>" to that file when it
+// exits normally, so a walk knows how many allocation points a command has. Unit tests choose the
+// failing calls with XAFaultFailAllocations instead.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,8 +41,10 @@ bool gFailed = false;
 void ReadEnvironment() {
     const char *text = getenv("XA_FAULT_FAIL_AT");
     const long failAt = text != nullptr ? strtol(text, nullptr, 10) : 0;
-    gFailFrom = failAt > 0 ? failAt : 0;
-    gFailUntil = gFailFrom + 1;
+    const char *countText = getenv("XA_FAULT_FAIL_COUNT");
+    const long count = countText != nullptr ? strtol(countText, nullptr, 10) : 1;
+    gFailFrom = failAt > 0 && count > 0 ? failAt : 0;
+    gFailUntil = gFailFrom + count;
     gConfigured = true;
 }
 

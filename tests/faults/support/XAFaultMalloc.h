@@ -7,3 +7,8 @@
 void XAFaultFailAllocations(long first, long count);
 // The allocations made since the last XAFaultFailAllocations, the failed ones included.
 long XAFaultAllocationCount();
+// xattr tries an allocation that failed once again (runtime/XAMemory.h): its nth allocation
+// fails when that call and the retry right after it fail.
+inline void XAFaultFailRetriedAllocation(long nth) {
+    XAFaultFailAllocations(nth, 2);
+}
