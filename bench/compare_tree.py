@@ -124,8 +124,8 @@ def count_calls(xattr, base):
     make_tree(tree, files, 100)
     dump = os.path.join(base, "calls.dump")
     with open(dump, "wb") as out:
-        subprocess.run(["getfattr", "-R", "-d", "-m", "-", "-e", "base64", tree], stdout=out,
-                       stderr=subprocess.DEVNULL, check=False)
+        subprocess.run(["getfattr", "-R", "-d", "-m", "-", "-e", "base64", "--absolute-names",
+                        tree], stdout=out, stderr=subprocess.DEVNULL, check=False)
     print()
     print("| command | system calls per file (strace -c -f, %d files) |" % files)
     print("|---|---|")
@@ -162,7 +162,9 @@ def main():
                 continue
             dump = os.path.join(base, "tree.dump")
             with open(dump, "wb") as out:
-                subprocess.run(["getfattr", "-R", "-d", "-m", "-", "-e", "base64", tree],
+                # Absolute paths, so that both restores reach the tree from any folder.
+                subprocess.run(["getfattr", "-R", "-d", "-m", "-", "-e", "base64",
+                                "--absolute-names", tree],
                                stdout=out, stderr=subprocess.DEVNULL, check=False)
             rows = rows_for(arguments.xattr, tree, dump)
             print("\n%s, %d files, %d a folder, 4 attributes of 16-64 bytes\n" % (

@@ -67,7 +67,10 @@ _xattr_operand_count() {
     case "$1" in
         --set | -s | --set-data | -sd | --copy | -c) echo 2 ;;
         --delete | -d | -rm | --get | -g | --get-parseable | -gp) echo 1 ;;
+        --get-value | -gv | --copy-all | -ca | --restore) echo 1 ;;
+        --match | -m | --encoding | -e) echo 1 ;;
         --list | -ls | -l | --list-parseable | -lsp | -lp) echo 0 ;;
+        --dump | --delete-all | -da) echo 0 ;;
         --recursive | -r | --no-dereference | -nd | --strict) echo 0 ;;
     esac
 }
@@ -77,7 +80,8 @@ _xattr() {
     cur="${COMP_WORDS[COMP_CWORD]}"
     options="--set -s --set-data -sd --copy -c --delete -d -rm --list -ls -l
         --list-parseable -lsp -lp --get -g --get-parseable -gp
-        --recursive -r --no-dereference -nd --strict"
+        --get-value -gv --dump --copy-all -ca --delete-all -da --restore
+        --match -m --encoding -e --recursive -r --no-dereference -nd --strict"
 
     # Walk the words before the cursor the way xattr reads its command line.
     local i=1 count word taken=0
@@ -92,6 +96,7 @@ _xattr() {
         # A setting alone makes no usable command line: files come after an operation.
         case "$word" in
             --recursive | -r | --no-dereference | -nd | --strict) ;;
+            --match | -m | --encoding | -e) ;;
             *) taken=$((taken + 1)) ;;
         esac
         if [ $((i + count)) -ge "$COMP_CWORD" ]; then
@@ -106,6 +111,8 @@ _xattr() {
                         COMPREPLY=()
                     fi
                     ;;
+                --copy-all | -ca | --restore) _xattr_reply "$cur" "" files ;;
+                --encoding | -e) _xattr_reply "$cur" "text hex base64" ;;
                 *) COMPREPLY=() ;;
             esac
             return 0

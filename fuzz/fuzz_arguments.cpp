@@ -86,7 +86,7 @@ void FillFifo() {
 
 // Leaves nothing behind when the fuzzer stops normally.
 void RemoveFolder() {
-    for (const char *name : {"f", "g", "v", "p", "l", "loop"}) {
+    for (const char *name : {"f", "g", "v", "u", "p", "l", "loop"}) {
         unlink((gFolder + "/" + name).c_str());
     }
     for (const char *name : {"d/e/h", "d/e/up", "d/e/dangling"}) {
@@ -110,6 +110,12 @@ void MakeFolder() {
     Require(value != nullptr, "fopen v");
     fputs("a value from a file", value);
     fclose(value);
+    // A dump for --restore, naming only files of the folder.
+    FILE *dump = fopen("u", "w");
+    Require(dump != nullptr, "fopen u");
+    fputs("# file: f\nuser.r=\"restored\"\nuser.e=\"\"\n\n# file: d\nuser.s=0x00ff\nbroken\n",
+          dump);
+    fclose(dump);
     Require(fclose(fopen("f", "w")) == 0 && fclose(fopen("g", "w")) == 0, "files");
     Require(mkdir("d", 0700) == 0, "mkdir");
     Require(mkfifo("p", 0600) == 0, "mkfifo");
@@ -129,6 +135,16 @@ std::string Confined(const char *bytes, size_t length) {
         }
     }
     return argument == ".." ? "d" : argument;
+}
+
+// A restore reads only a file of the folder to its end: standard input and the FIFO, whose
+// writer the harness holds open, would never end, so the dump "u" stands in for them.
+void ConfineRestores(std::vector<std::string> &words) {
+    for (size_t i = 0; i + 1 < words.size(); ++i) {
+        if (words[i] == "--restore" && (words[i + 1] == "-" || words[i + 1] == "p")) {
+            words[i + 1] = "u";
+        }
+    }
 }
 
 } // namespace
@@ -157,6 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         words.push_back(Confined(text + start, stop - start));
         start = stop + 1;
     }
+    ConfineRestores(words);
     std::vector<const char *> argv;
     argv.reserve(words.size() + 1);
     for (const auto &word : words) {

@@ -90,6 +90,14 @@ inline std::string XAttrUsage() {
 // What --help prints: the usage text, then a line for each option beyond it.
 inline std::string XAttrHelp() {
     return XAttrUsage() +
+           "      --get-value: [-gv] key  write the value's bytes exactly, nothing added\n"
+           "           --dump:       write the attributes as a dump, last of all\n"
+           "       --copy-all: [-ca] path  copy every attribute of \"path\" (user. ones without "
+           "-m)\n"
+           "     --delete-all: [-da] delete every attribute (user. ones without -m)\n"
+           "        --restore:       dump  set the attributes a dump holds (-: standard input)\n"
+           "          --match: [-m]  pattern  only the names that match (-: every name)\n"
+           "       --encoding: [-e]  text|hex|base64  how values are written and read\n"
            "      --recursive: [-r]  also every file below each directory, links not followed\n"
            " --no-dereference: [-nd] act on symbolic links themselves\n"
            "         --strict:       exit 1 after any message, 2 for an unusable command line\n";

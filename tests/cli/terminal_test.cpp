@@ -155,6 +155,26 @@ const TerminalCase kCases[] = {
      "f:\n" + kHostileNameShown + "=" + kHostileValueShown + "\n",
      "",
      ""},
+    // The exact bytes of a value, and a dump (but for its own newlines), are escaped on a
+    // terminal like all output.
+    {"GetValueOnTerminal",
+     Sink::Terminal,
+     Sink::Pipe,
+     {"f"},
+     {{"f", kHostileName, kHostileValue}},
+     {"-gv", kHostileName, "f"},
+     kHostileValueShown,
+     "",
+     ""},
+    {"DumpOnTerminal",
+     Sink::Terminal,
+     Sink::Pipe,
+     {"f"},
+     {{"f", "user.c", "c\xc2\x9b"}},
+     {"--dump", "f"},
+     "# file: f\nuser.c=\"c\\u009b\"\n\n",
+     "",
+     ""},
     // NUL runs stay one space; the byte-list form is plain text already, a C1 byte's value in
     // it too. Printable text beyond ASCII (a no-break space, c2 a0) goes out as it is.
     {"NulRunsAndByteListsOnTerminal",

@@ -46,22 +46,28 @@ std::string MakeTree(const xatest::TempDir &dir, const std::string &name, int fo
     return dir / name;
 }
 
-// Runs xattr -r -s k v -l top in-process, every write of the results sampled (unbuffered, so
-// each line is seen as it is written); returns the peak above the heap before the job was made.
-HeapPeak RunSampled(const std::string &top) {
+// Runs xattr with arguments in-process, every write of the results and the messages sampled
+// (unbuffered, so each line is seen as it is written); returns the peak above the heap before the
+// job was made.
+HeapPeak RunSampled(const std::vector<std::string> &arguments) {
     HeapPeak sample;
     cookie_io_functions_t functions = {nullptr, SampleOnWrite, nullptr, nullptr};
     FILE *results = fopencookie(&sample, "w", functions);
-    FILE *messages = fopen("/dev/null", "w");
+    FILE *messages = fopencookie(&sample, "w", functions);
     EXPECT_NE(results, nullptr);
     EXPECT_NE(messages, nullptr);
     setvbuf(results, nullptr, _IONBF, 0);
+    setvbuf(messages, nullptr, _IONBF, 0);
+    std::vector<const char *> argv = {"xattr"};
+    for (const std::string &argument : arguments) {
+        argv.push_back(argument.c_str());
+    }
     const size_t base = xatest::LiveHeapBytes();
     {
         XAOutput output(results, messages);
         const XAJobSetup setup = {XAOptionTableRows(), &output};
-        const char *argv[] = {"xattr", "-r", "-s", "k", "v", "-l", top.c_str()};
-        XAJobRef job = XAJobCreateWithArguments(kCFAllocatorDefault, setup, 7, argv);
+        XAJobRef job = XAJobCreateWithArguments(kCFAllocatorDefault, setup,
+                                                static_cast<int>(argv.size()), argv.data());
         EXPECT_NE(job, nullptr);
         if (job != nullptr) {
             XAJobRun(job);
@@ -81,10 +87,40 @@ TEST(TreeRunMemory, TwentyTimesTheFilesHoldNoMore) {
         GTEST_SKIP() << "the filesystem of " << dir.path() << " refuses user. attributes";
     }
     XARegisterClasses();
-    const HeapPeak small = RunSampled(MakeTree(dir, "small", 2));
-    const HeapPeak large = RunSampled(MakeTree(dir, "large", 40));
-    // Each file writes its header and five attribute lines in several pieces.
-    EXPECT_GT(large.writes, 4000U * 6);
+    const std::string smallTree = MakeTree(dir, "small", 2);
+    const std::string largeTree = MakeTree(dir, "large", 40);
+    // A set and a list or a dump of every file; last, a delete of all its attributes, listed.
+    for (const char *operation : {"-l", "--dump", "-da"}) {
+        SCOPED_TRACE(operation);
+        const HeapPeak small = RunSampled({"-r", "-s", "k", "v", operation, "-l", smallTree});
+        const HeapPeak large = RunSampled({"-r", "-s", "k", "v", operation, "-l", largeTree});
+        // Each file writes at least its header or block in pieces.
+        EXPECT_GT(large.writes, 4000U);
+        EXPECT_LT(large.peak, small.peak + size_t{16} * 1024) << "small " << small.peak;
+    }
+}
+
+// Writes a dump of files blocks, each naming a file that is not there with four attributes,
+// so that the restore writes a message for each of them.
+std::string WriteDump(const xatest::TempDir &dir, const std::string &name, int files) {
+    std::string text;
+    for (int file = 0; file < files; ++file) {
+        text += "# file: missing/f" + std::to_string(file) + "\n";
+        for (const char *attribute : {"user.a=\"text\"", "user.b=0x00ff", "user.c=0sAAE=", "d=v"}) {
+            text.append(attribute).append("\n");
+        }
+        text += "\n";
+    }
+    return dir.file(name, text);
+}
+
+TEST(TreeRunMemory, TwentyTimesTheDumpRestoresInNoMore) {
+    xatest::TempDir dir("/dev/shm");
+    ASSERT_TRUE(dir.ok());
+    XARegisterClasses();
+    const HeapPeak small = RunSampled({"--restore", WriteDump(dir, "small", 200)});
+    const HeapPeak large = RunSampled({"--restore", WriteDump(dir, "large", 4000)});
+    EXPECT_GE(large.writes, 4000U * 4);
     EXPECT_LT(large.peak, small.peak + size_t{16} * 1024) << "small " << small.peak;
 }
 

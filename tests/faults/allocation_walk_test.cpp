@@ -98,6 +98,21 @@ const WalkRow kWalkRows[] = {
      {"-r", "-s", "k", "v", "-l", "t"},
      "t\n\tuser.k\tv\nt/a\n\t    user.k\tv\n\t  user.one\thello\n\tuser.three\t<0xff, 0000, "
      "0x41>\nt/s\n\tuser.k\tv\nt/s/b\n\tuser.k\tv\n"},
+    {"GetValueAndDump",
+     Program::Xattr,
+     {kTarget, kPlain},
+     {"-gv", "one", "-m", "*", "-e", "hex", "--dump", "a"},
+     "0x68656c6c6f\n# file: a\nuser.one=0x68656c6c6f\nuser.three=0xff0041\n\n"},
+    {"CopyAllAndDeleteAll",
+     Program::Xattr,
+     {kTarget, kPlain},
+     {"-ca", "a", "-da", "-ca", "a", "-e", "hex", "-lp", "b"},
+     "b:\nuser.one=0x68656c6c6f\nuser.three=0xff0041\n"},
+    {"Restore",
+     Program::Xattr,
+     {kPlain, {"dump.txt", "# file: b\nuser.x=\"1\"\nuser.y=0x00\n", {}}},
+     {"--restore", "dump.txt"},
+     ""},
     // Names that are not UTF-8: a target, a copy source and a key.
     {"NonUTF8Names",
      Program::Xattr,
@@ -140,9 +155,10 @@ bool NamesItsSubject(const std::string &line, const WalkRow &row) {
         return false;
     }
     std::string subject = line.substr(prefix.size(), end - prefix.size());
-    // A file of the command line, or an entry that a walk met below one.
+    // A file of the command line, an entry that a walk met below one, or a line of a dump.
     return std::any_of(row.arguments.begin(), row.arguments.end(), [&](const std::string &file) {
-        return subject == file || subject.rfind(file + "/", 0) == 0;
+        return subject == file || subject.rfind(file + "/", 0) == 0 ||
+               subject.rfind(file + ":", 0) == 0;
     });
 }
 

@@ -41,7 +41,8 @@ expect() {
 }
 
 options=(--set -s --set-data -sd --copy -c --delete -d -rm --list -ls -l --list-parseable -lsp -lp
-    --get -g --get-parseable -gp --recursive -r --no-dereference -nd --strict)
+    --get -g --get-parseable -gp --get-value -gv --dump --copy-all -ca --delete-all -da --restore
+    --match -m --encoding -e --recursive -r --no-dereference -nd --strict)
 every=('a b' $'x\ny' plain .hidden "it's" '*star' 'back\slash' sub)
 expect "every option and every name, whole" "${options[@]}" "${every[@]}" -- xattr -l ''
 expect "every name after the first file" "${every[@]}" -- xattr -l plain ''
@@ -67,6 +68,11 @@ expect "options and names once an option is given" -l -ls -lsp -lp -- xattr -l -
 expect "an option word after the first file is a name" -- xattr -l plain --li
 expect "a setting alone offers no names" -r -rm -- xattr -r -r
 expect "names after a setting and an operation" 'a b' -- xattr -r -l -nd 'a'
+expect "the encodings" hex -- xattr -e h
+expect "no completion of a pattern" -- xattr -m ''
+expect "the source of a copy of all" $'x\ny' -- xattr -ca x
+expect "the dump of a restore" $'x\ny' -- xattr --restore x
+expect "a pattern is no operation" -m -- xattr -m 'a*' -m
 
 # The shell's own glob settings are left as they were.
 shopt -s failglob

@@ -1,5 +1,6 @@
 #include "engine/XAJob.h"
 
+#include <new>
 #include <optional>
 
 #include "engine/XADiagnostics.h"
@@ -17,6 +18,7 @@ struct XAJobObject {
     CFMutableArrayRef operations;
     CFMutableArrayRef files;
     XAOperationRef listOperation;
+    XAOperationRef lastOperation;     // run after the list on each file
     CFAllocatorRef snapshotAllocator; // the budgeted allocator of the file entries' records
     const XAOptionRow *rows;          // the setup's rows, rowCount of them
     size_t rowCount;
@@ -47,6 +49,8 @@ static void XAJobFinalize(CFTypeRef cf) {
     XAReleaseField(&job->files);
     XAReleaseField(&job->listOperation);
     XAReleaseField(&job->snapshotAllocator);
+    XAReleaseField(&job->lastOperation);
+    job->plan.~XAPlan();
 }
 
 XA_DEFINE_CLASS(XAJob);
@@ -66,7 +70,7 @@ XAJobRef XAJobCreateWithSnapshotBudget(CFAllocatorRef allocator, const XAJobSetu
     fields->rows = setup.rows.data();
     fields->rowCount = setup.rows.size();
     fields->output = setup.output;
-    fields->plan = XAPlan{};
+    new (&fields->plan) XAPlan();
     fields->operations = CFArrayCreateMutable(allocator, 0, &kCFTypeArrayCallBacks);
     fields->files = CFArrayCreateMutable(allocator, 0, &kCFTypeArrayCallBacks);
     fields->snapshotAllocator = XABudgetAllocatorCreate(allocator, budget);
@@ -85,7 +89,12 @@ XAMade<XAJobRef> XAJobMakeWithArguments(CFAllocatorRef allocator, const XAJobSet
         XAPrintError(*setup.output, "xattr: out of memory\n");
         return made;
     }
-    if (!XAJobParseArguments(made.object.get(), argc, argv)) {
+    const bool usable = XAJobParseArguments(made.object.get(), argc, argv);
+    // A setting short of memory has said so at its place; the line may be usable all the same.
+    if (XAJobGetPlan(made.object.get()).outOfMemory) {
+        return XAMade<XAJobRef>::Not(XAOutcome::OutOfMemory());
+    }
+    if (!usable) {
         return XAMade<XAJobRef>::Not(XAOutcome::Refused("unusable command line"));
     }
     return made;
@@ -183,6 +192,10 @@ void XAJobSetListOperation(XAJobRef job, XAOperationRef operation) {
     XAStoreField(&XAJobGetFields(job)->listOperation, operation);
 }
 
+void XAJobSetLastOperation(XAJobRef job, XAOperationRef operation) {
+    XAStoreField(&XAJobGetFields(job)->lastOperation, operation);
+}
+
 CFArrayRef XAJobGetOperations(XAJobRef job) {
     return XAJobGetFields(job)->operations;
 }
@@ -212,7 +225,8 @@ static void XAJobRunStandAlone(XAJobObject *fields) {
 // delete, measured) costs less by path, one call a file; several calls a file share the one
 // open of a descriptor.
 static XATreeRunFiles XAJobWalkedFiles(const XAJobObject *fields) {
-    bool lone = CFArrayGetCount(fields->operations) == 1 && fields->listOperation == nullptr;
+    bool lone = CFArrayGetCount(fields->operations) == 1 && fields->listOperation == nullptr &&
+                fields->lastOperation == nullptr;
     return lone ? XATreeRunFiles::ByPath : XATreeRunFiles::ByDescriptor;
 }
 
@@ -235,6 +249,10 @@ void XAJobRun(XAJobRef job) {
     if (fields->listOperation != nullptr &&
         !CFArrayAppendValue(fields->operations, fields->listOperation)) {
         XAPrintError(*fields->output, "xattr: list: out of memory\n");
+    }
+    if (fields->lastOperation != nullptr &&
+        !CFArrayAppendValue(fields->operations, fields->lastOperation)) {
+        XAPrintError(*fields->output, "xattr: out of memory\n");
     }
     const XAFinalLink link = XAJobFinalLink(job);
     std::optional<XATreeRun> tree;

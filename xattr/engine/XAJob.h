@@ -39,7 +39,8 @@ XAJobRef XAJobCreateWithSnapshotBudget(CFAllocatorRef allocator, const XAJobSetu
                                        CFIndex budget);
 // XAJobCreate and the argument loop: the filled job; or none, Refused when the command line is
 // unusable (the job is then released; what the parsers printed stays printed), or OutOfMemory
-// when the job itself cannot be had, which is reported.
+// when the job itself cannot be had, which is reported, or a setting could not keep its
+// operands, which that setting reported.
 XAMade<XAJobRef> XAJobMakeWithArguments(CFAllocatorRef allocator, const XAJobSetup &setup, int argc,
                                         const char *const argv[]);
 // The job of XAJobMakeWithArguments, or NULL.
@@ -56,6 +57,8 @@ int XAJobParseFiles(XAJobRef job, int count, const char *const arguments[]);
 Boolean XAJobAppendOperation(XAJobRef job, XAOperationRef operation);
 // Retains the new list operation (if any), releases the stored one, stores the new one.
 void XAJobSetListOperation(XAJobRef job, XAOperationRef operation);
+// The same for the operation that runs last of all on each file, after the list.
+void XAJobSetLastOperation(XAJobRef job, XAOperationRef operation);
 // Lent, without a new reference.
 CFArrayRef XAJobGetOperations(XAJobRef job);
 CFArrayRef XAJobGetFiles(XAJobRef job);
@@ -65,7 +68,7 @@ XAOutput &XAJobGetOutput(XAJobRef job);
 // The settings of the command line, known before the argument loop begins.
 const XAPlan &XAJobGetPlan(XAJobRef job);
 
-// Appends the list operation to operations, then performs every operation on every file, file
-// by file; a stand-alone command line has its operations performed once each, on no file. A job
-// is run once.
+// Appends the list operation and then the last operation to operations, then performs every
+// operation on every file, file by file; a stand-alone command line has its operations performed
+// once each, on no file. A job is run once.
 void XAJobRun(XAJobRef job);

@@ -6,7 +6,16 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/XANamePatterns.h"
+
 struct XAOptionRow;
+
+// How values are written as text (and typed values read): the --encoding setting.
+enum class XAValueEncoding {
+    Text,   // the bytes as they are (typed values) or in the program's own text form (output)
+    Hex,    // "0x" and two lower-case digits a byte
+    Base64, // "0s" and standard base64 with padding
+};
 
 // The switches of the engine's own settings.
 // Walks every directory argument (a link to one included, unless XAPlanNoDereference).
@@ -21,6 +30,17 @@ struct XAPlan {
     uint32_t switches = 0;
     // False once a setting refused its operands: the command line is then unusable.
     bool usable = true;
+    // True once a setting could not keep its operands for want of memory: the command is then
+    // not run, and the setting's own message says why (no usage text).
+    bool outOfMemory = false;
+    // The value encoding of --encoding, the last one given.
+    XAValueEncoding encoding = XAValueEncoding::Text;
+    // The name patterns of every --match, borrowed from the command line.
+    XANamePatterns names;
+
+    XAPlan() = default;
+    XAPlan(const XAPlan &) = delete;
+    XAPlan &operator=(const XAPlan &) = delete;
 
     bool has(uint32_t switchBits) const { return (switches & switchBits) == switchBits; }
 };

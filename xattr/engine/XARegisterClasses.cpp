@@ -10,6 +10,6 @@ void XARegisterClasses(void) {
     XAFileRegisterClass();
     XAFileSnapshotRegisterClasses();
     XAJobRegisterClass();
-    XAOperationsRegisterClasses(); // remove, set, get, list
+    XAOperationsRegisterClasses(); // remove, set, get, list and the value operations
     XAOperationRegisterClass();
 }

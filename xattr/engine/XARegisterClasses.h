@@ -1,4 +1,4 @@
 #pragma once
 
-// Registers the eight classes of the program, once, at start-up, before any instance exists.
+// Registers the classes of the program, once, at start-up, before any instance exists.
 void XARegisterClasses(void);

@@ -15,6 +15,7 @@ struct XAGetOperationObject {
     XAOperationFields operation;
     CFStringRef key;
     int32_t parseable;
+    XAValueEncoding encoding;
 };
 
 static XAGetOperationObject *XAGetOperationGetFields(CFTypeRef operation) {
@@ -57,7 +58,7 @@ static Boolean XAGetOperationPerform(XAOperationRef cf, const XATarget &target, 
     XAForEachName(names, [&](const char *name) {
         if (std::strcmp(name, key.get()) == 0) {
             XAPrintAttribute(target, output, name, XAGetOfferedSlack, operation->parseable,
-                             XANameWidthUnpadded);
+                             XANameWidthUnpadded, operation->encoding);
         }
         return true;
     });
@@ -89,4 +90,5 @@ void XAJobAddGetOperation(XAJobRef job, const char *const arguments[], int32_t l
         return;
     }
     XAGetOperationSetParseable(operation.get(), layout);
+    XAGetOperationGetFields(operation.get())->encoding = XAJobGetPlan(job).encoding;
 }

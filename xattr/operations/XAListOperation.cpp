@@ -14,6 +14,8 @@
 struct XAListOperationObject {
     XAOperationFields operation;
     int32_t parseable;
+    XAValueEncoding encoding;
+    const XANamePatterns *names; // the job's --match patterns, lent by the job that holds this
 };
 
 static XAListOperationObject *XAListOperationGetFields(CFTypeRef operation) {
@@ -30,12 +32,20 @@ XA_DEFINE_CLASS(XAListOperation);
 // The read of a value is offered one byte more than its queried size.
 static constexpr size_t XAListOfferedSlack = 1;
 
-// The width of the longest listed name as shown (display columns on a terminal, bytes
-// elsewhere); every name counts, readable or not.
-static int XAListOperationNameWidth(const XAOutput &output, const XANameList &names) {
+// Whether the list shows name: every name when no pattern was given.
+static bool XAListOperationShows(const XAListOperationObject *operation, const char *name) {
+    return operation->names == nullptr || operation->names->matches(name);
+}
+
+// The width of the longest name shown, as shown (display columns on a terminal, bytes
+// elsewhere); every such name counts, readable or not.
+static int XAListOperationNameWidth(const XAListOperationObject *operation, const XAOutput &output,
+                                    const XANameList &names) {
     size_t width = 0;
     XAForEachName(names, [&](const char *name) {
-        width = std::max(width, output.shownColumns(XAOutputStream::Results, name));
+        if (XAListOperationShows(operation, name)) {
+            width = std::max(width, output.shownColumns(XAOutputStream::Results, name));
+        }
         return true;
     });
     return static_cast<int>(width);
@@ -48,9 +58,12 @@ static Boolean XAListOperationPerform(XAOperationRef cf, const XATarget &target,
     if (!XAReadNameListReporting(target, output, &names)) {
         return false;
     }
-    int width = XAListOperationNameWidth(output, names);
+    int width = XAListOperationNameWidth(operation, output, names);
     XAForEachName(names, [&](const char *name) {
-        XAPrintAttribute(target, output, name, XAListOfferedSlack, operation->parseable, width);
+        if (XAListOperationShows(operation, name)) {
+            XAPrintAttribute(target, output, name, XAListOfferedSlack, operation->parseable, width,
+                             operation->encoding);
+        }
         return true;
     });
     return false;
@@ -72,5 +85,8 @@ void XAJobAddListOperation(XAJobRef job, const char *const arguments[], int32_t 
         return;
     }
     XAListOperationSetParseable(operation.get(), layout);
+    const XAPlan &plan = XAJobGetPlan(job);
+    XAListOperationGetFields(operation.get())->encoding = plan.encoding;
+    XAListOperationGetFields(operation.get())->names = &plan.names;
     XAJobSetListOperation(job, operation.get());
 }

@@ -1,10 +1,16 @@
 // The table of options and the named parsers that read it.
 #include "operations/XAOptionTable.h"
 
+#include "operations/XACopyAllOperation.h"
+#include "operations/XADeleteAllOperation.h"
+#include "operations/XADumpOperation.h"
 #include "operations/XAGetOperation.h"
+#include "operations/XAGetValueOperation.h"
 #include "operations/XAListOperation.h"
 #include "operations/XARemoveOperation.h"
+#include "operations/XARestoreOperation.h"
 #include "operations/XASetOperation.h"
+#include "operations/XAValueSettings.h"
 
 namespace {
 
@@ -34,6 +40,46 @@ constexpr XAOptionRow XASettingRow(const char *name, const char *shortName, uint
             .help = help};
 }
 
+// An operation row beyond the usage text: its help line says what it does.
+constexpr XAOptionRow XAHelpedOperationRow(const char *name, const char *shortName, int operands,
+                                           XAOptionCreator create, const char *help) {
+    return {.kind = XAOptionKind::Operation,
+            .operands = operands,
+            .layout = XAOptionLayoutHuman,
+            .switches = 0,
+            .spellings = {name, shortName, nullptr, nullptr},
+            .create = create,
+            .settle = nullptr,
+            .help = help};
+}
+
+// A setting with one operand: settle stores it in the plan, create (at the option's place in
+// the argument loop) reports an operand that settle refused.
+constexpr XAOptionRow XAOperandSettingRow(const char *name, const char *shortName,
+                                          XAOptionSettler settle, XAOptionCreator create,
+                                          const char *help) {
+    return {.kind = XAOptionKind::Setting,
+            .operands = 1,
+            .layout = XAOptionLayoutHuman,
+            .switches = 0,
+            .spellings = {name, shortName, nullptr, nullptr},
+            .create = create,
+            .settle = settle,
+            .help = help};
+}
+
+// A stand-alone option with one operand.
+constexpr XAOptionRow XAStandAloneRow(const char *name, XAOptionCreator create, const char *help) {
+    return {.kind = XAOptionKind::StandAlone,
+            .operands = 1,
+            .layout = XAOptionLayoutHuman,
+            .switches = 0,
+            .spellings = {name, nullptr, nullptr, nullptr},
+            .create = create,
+            .settle = nullptr,
+            .help = help};
+}
+
 constexpr XAOptionRow kOptions[] = {
     XAOperationRow("--set", "-s", nullptr, 2, XAOptionLayoutHuman, XAJobAddSetOperation),
     XAOperationRow("--set-data", "-sd", nullptr, 2, XAOptionLayoutHuman, XAJobAddSetDataOperation),
@@ -45,6 +91,26 @@ constexpr XAOptionRow kOptions[] = {
     XAOperationRow("--get-parseable", "-gp", nullptr, 1, XAOptionLayoutParseable,
                    XAJobAddGetOperation),
     XAOperationRow("--delete", "-d", "-rm", 1, XAOptionLayoutHuman, XAJobAddRemoveOperation),
+    XAHelpedOperationRow("--get-value", "-gv", 1, XAJobAddGetValueOperation,
+                         "      --get-value: [-gv] key  write the value's bytes exactly, nothing "
+                         "added\n"),
+    XAHelpedOperationRow("--dump", nullptr, 0, XAJobAddDumpOperation,
+                         "           --dump:       write the attributes as a dump, last of all\n"),
+    XAHelpedOperationRow("--copy-all", "-ca", 1, XAJobAddCopyAllOperation,
+                         "       --copy-all: [-ca] path  copy every attribute of \"path\" "
+                         "(user. ones without -m)\n"),
+    XAHelpedOperationRow("--delete-all", "-da", 0, XAJobAddDeleteAllOperation,
+                         "     --delete-all: [-da] delete every attribute (user. ones without "
+                         "-m)\n"),
+    XAStandAloneRow("--restore", XAJobAddRestoreOperation,
+                    "        --restore:       dump  set the attributes a dump holds (-: standard "
+                    "input)\n"),
+    XAOperandSettingRow("--match", "-m", XAPlanSettleMatch, XAJobCheckMatch,
+                        "          --match: [-m]  pattern  only the names that match (-: every "
+                        "name)\n"),
+    XAOperandSettingRow("--encoding", "-e", XAPlanSettleEncoding, XAJobCheckEncoding,
+                        "       --encoding: [-e]  text|hex|base64  how values are written and "
+                        "read\n"),
     XASettingRow("--recursive", "-r", XAPlanRecursive,
                  "      --recursive: [-r]  also every file below each directory, links not "
                  "followed\n"),
@@ -101,4 +167,9 @@ void XAOperationsRegisterClasses(void) {
     XASetOperationRegisterClass();
     XAGetOperationRegisterClass();
     XAListOperationRegisterClass();
+    XAGetValueOperationRegisterClass();
+    XADumpOperationRegisterClass();
+    XACopyAllOperationRegisterClass();
+    XADeleteAllOperationRegisterClass();
+    XARestoreOperationRegisterClass();
 }

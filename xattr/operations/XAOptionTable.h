@@ -1,6 +1,7 @@
 // The option rows of the command line, one for each group of spellings, in the fixed order in
 // which the argument loop offers every position to them: set, set-data, copy, list, get,
-// delete. The entry point hands them to the job; the argument loop, the help text and the
+// delete, then the options beyond the usage text (the value and dump operations, restore, and
+// the settings). The entry point hands them to the job; the argument loop, the help text and the
 // completion test all read them. The six named parsers of the parser contract are kept here,
 // each over its own rows.
 #pragma once
@@ -26,5 +27,6 @@ int XAJobParseListOption(XAJobRef job, int count, const char *const arguments[])
 int XAJobParseGetOption(XAJobRef job, int count, const char *const arguments[]);
 int XAJobParseDeleteOption(XAJobRef job, int count, const char *const arguments[]);
 
-// Registers the four operation classes, in the program's order: remove, set, get, list.
+// Registers the operation classes, in the program's order: remove, set, get, list, then
+// get-value, dump, copy-all, delete-all and restore.
 void XAOperationsRegisterClasses(void);

@@ -6,6 +6,7 @@
 #include "engine/XADiagnostics.h"
 #include "engine/XAPath.h"
 #include "operations/XAAttributeFailureReason.h"
+#include "operations/XAValueEncoding.h"
 #include "operations/XAValueSources.h"
 #include "platform/XAPlatformXattr.h"
 #include "runtime/CFRef.h"
@@ -132,8 +133,22 @@ void XAJobAddSetOperation(XAJobRef job, const char *const arguments[], int32_t /
                      static_cast<unsigned>(length));
         return;
     }
-    XAJobAppendSetOperation(job,
-                            XASetOperationCreateWithValue(CFGetAllocator(job), key, arguments[2]),
+    const XAValueEncoding encoding = XAJobGetPlan(job).encoding;
+    if (encoding == XAValueEncoding::Text) {
+        XAJobAppendSetOperation(
+            job, XASetOperationCreateWithValue(CFGetAllocator(job), key, arguments[2]),
+            arguments[0], key);
+        return;
+    }
+    CFDataRef decoded = nullptr;
+    XAOutcome outcome =
+        XAValueDecodeArgument(CFGetAllocator(job), encoding, arguments[2], &decoded);
+    auto data = CFRef<CFDataRef>::adopt(decoded);
+    if (!outcome.done()) {
+        XAPrintError(XAJobGetOutput(job), "xattr: --set: %s: %s\n", key, outcome.reason());
+        return;
+    }
+    XAJobAppendSetOperation(job, XASetOperationCreateWithData(CFGetAllocator(job), key, data.get()),
                             arguments[0], key);
 }
 

@@ -72,6 +72,24 @@ void XAPrintValue(XAOutput &output, const uint8_t *bytes, CFIndex length) {
     }
 }
 
+static void XAResultsSinkWrite(void *context, const char *bytes, size_t length) {
+    static_cast<XAOutput *>(context)->text(XAOutputStream::Results, bytes, length);
+}
+
+XATextSink XAResultsSink(XAOutput &output) {
+    return {XAResultsSinkWrite, &output};
+}
+
+void XAPrintValue(XAOutput &output, const uint8_t *bytes, CFIndex length,
+                  XAValueEncoding encoding) {
+    if (encoding == XAValueEncoding::Text) {
+        XAPrintValue(output, bytes, length);
+        return;
+    }
+    XATextBuffer text(XAResultsSink(output));
+    text.putEncoded(encoding, bytes, static_cast<size_t>(length));
+}
+
 void XAPrintHeaderLine(XAOutput &output, const char *path, int32_t parseable) {
     if (path == nullptr) {
         return;
@@ -81,7 +99,7 @@ void XAPrintHeaderLine(XAOutput &output, const char *path, int32_t parseable) {
 }
 
 void XAPrintAttributeLine(XAOutput &output, const char *name, const uint8_t *bytes, CFIndex length,
-                          int32_t parseable, int width) {
+                          int32_t parseable, int width, XAValueEncoding encoding) {
     // "%s=" in the parseable layout, else "\t%*s\t": the name right-aligned in width bytes, or
     // on a terminal display columns, as shown. Written piece by piece, as printf costs a good
     // part of a short value's line.
@@ -100,7 +118,7 @@ void XAPrintAttributeLine(XAOutput &output, const char *name, const uint8_t *byt
         output.text(XAOutputStream::Results, name, nameLength);
         output.literal(XAOutputStream::Results, "\t");
     }
-    XAPrintValue(output, bytes, length);
+    XAPrintValue(output, bytes, length, encoding);
     output.literal(XAOutputStream::Results, "\n");
 }
 
@@ -111,12 +129,16 @@ bool XAReadNameListReporting(const XATarget &target, XAOutput &output, XANameLis
 }
 
 void XAPrintAttribute(const XATarget &target, XAOutput &output, const char *name,
-                      size_t offeredSlack, int32_t parseable, int width) {
+                      size_t offeredSlack, int32_t parseable, int width, XAValueEncoding encoding) {
     XAValue value;
     XAOutcome outcome = XAReadValue(target, name, 1, offeredSlack, &value);
+    if (outcome.kind == XAOutcomeKind::Empty && encoding != XAValueEncoding::Text) {
+        XAPrintAttributeLine(output, name, nullptr, 0, parseable, width, encoding);
+        return;
+    }
     if (!outcome.done()) {
         XAReportReadFailure(output, target.path(), name, outcome);
         return;
     }
-    XAPrintAttributeLine(output, name, value.data(), value.length, parseable, width);
+    XAPrintAttributeLine(output, name, value.data(), value.length, parseable, width, encoding);
 }

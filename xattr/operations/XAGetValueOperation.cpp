@@ -1,0 +1,75 @@
+#include "operations/XAGetValueOperation.h"
+
+#include "engine/XADiagnostics.h"
+#include "operations/XAReadFailureReport.h"
+#include "operations/XAValueRendering.h"
+#include "reading/XAAttributeReading.h"
+#include "runtime/CFRef.h"
+
+struct XAGetValueOperationObject {
+    XAOperationFields operation;
+    char *key; // the attribute's name, from malloc
+    XAValueEncoding encoding;
+};
+
+static XAGetValueOperationObject *XAGetValueOperationGetFields(CFTypeRef operation) {
+    return const_cast<XAGetValueOperationObject *>(
+        static_cast<const XAGetValueOperationObject *>(operation));
+}
+
+static void XAGetValueOperationFinalize(CFTypeRef cf) {
+    XAGetValueOperationObject *operation = XAGetValueOperationGetFields(cf);
+    std::free(operation->key);
+    operation->key = nullptr;
+    XAOperationFinalize(cf);
+}
+
+XA_DEFINE_CLASS(XAGetValueOperation);
+
+// The user asked for the value's bytes, so a file without the attribute is a failure; an
+// empty value writes nothing in text (its encoded form otherwise) and is none.
+static Boolean XAGetValueOperationPerform(XAOperationRef cf, const XATarget &target,
+                                          XAOutput &output) {
+    const XAGetValueOperationObject *operation = XAGetValueOperationGetFields(cf);
+    XAValue value;
+    XAOutcome outcome = XAReadValue(target, operation->key, 0, 0, &value);
+    if (outcome.kind == XAOutcomeKind::Absent) {
+        XAReportFailure(output, target.path(), operation->key, "no such attribute");
+        return false;
+    }
+    if (!outcome.done() && outcome.kind != XAOutcomeKind::Empty) {
+        XAReportReadFailure(output, target.path(), operation->key, outcome);
+        return false;
+    }
+    const size_t length = outcome.done() ? static_cast<size_t>(value.length) : 0;
+    if (operation->encoding == XAValueEncoding::Text) {
+        output.text(XAOutputStream::Results, reinterpret_cast<const char *>(value.data()), length);
+        return false;
+    }
+    XAPrintValue(output, value.data(), static_cast<CFIndex>(length), operation->encoding);
+    output.literal(XAOutputStream::Results, "\n");
+    return false;
+}
+
+XAGetValueOperationRef XAGetValueOperationCreate(CFAllocatorRef allocator, const char *key,
+                                                 XAValueEncoding encoding) {
+    auto operation = CFRef<XAGetValueOperationRef>::adopt(static_cast<XAGetValueOperationRef>(
+        XAOperationCreate(allocator, XAGetValueOperationTypeID, sizeof(XAGetValueOperationObject),
+                          XAGetValueOperationPerform)));
+    if (!operation) {
+        return nullptr;
+    }
+    XAGetValueOperationObject *fields = XAGetValueOperationGetFields(operation.get());
+    fields->key = XAOperationCopyAttributeName(key);
+    fields->encoding = encoding;
+    return fields->key != nullptr ? operation.leak() : nullptr;
+}
+
+void XAJobAddGetValueOperation(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
+    auto operation = CFRef<XAGetValueOperationRef>::adopt(
+        XAGetValueOperationCreate(CFGetAllocator(job), arguments[1], XAJobGetPlan(job).encoding));
+    if (!operation || !XAJobAppendOperation(job, operation.get())) {
+        XAPrintError(XAJobGetOutput(job), "xattr: %s: %s: out of memory\n", arguments[0],
+                     arguments[1]);
+    }
+}

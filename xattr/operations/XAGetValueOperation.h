@@ -1,0 +1,16 @@
+// The get-value operation: writes one attribute's value of each file exactly, nothing before or
+// after it, or in hex or base64 with a newline.
+#pragma once
+
+#include "engine/XAJob.h"
+
+typedef const struct XAGetValueOperationObject *XAGetValueOperationRef;
+
+XA_DECLARE_CLASS(XAGetValueOperation)
+
+// The creator of --get-value: one operation for the key arguments[1] (taken in the platform's
+// namespace), in the plan's encoding, appended to the job.
+void XAJobAddGetValueOperation(XAJobRef job, const char *const arguments[], int32_t layout);
+// A new operation for key in encoding, or NULL when memory fails.
+XAGetValueOperationRef XAGetValueOperationCreate(CFAllocatorRef allocator, const char *key,
+                                                 XAValueEncoding encoding);

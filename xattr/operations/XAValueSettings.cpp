@@ -1,0 +1,41 @@
+#include "operations/XAValueSettings.h"
+
+#include <cstring>
+
+#include "engine/XADiagnostics.h"
+#include "operations/XAValueEncoding.h"
+
+bool XAPlanSettleEncoding(XAPlan *plan, const char *const arguments[]) {
+    return XAValueEncodingFromName(arguments[1], &plan->encoding);
+}
+
+bool XAPlanSettleMatch(XAPlan *plan, const char *const arguments[]) {
+    if (!plan->names.add(arguments[1]).done()) {
+        plan->outOfMemory = true;
+    }
+    return true;
+}
+
+void XAJobCheckEncoding(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
+    XAValueEncoding encoding = XAValueEncoding::Text;
+    if (!XAValueEncodingFromName(arguments[1], &encoding)) {
+        XAPrintError(XAJobGetOutput(job), "xattr: --encoding: %s: not one of text, hex, base64\n",
+                     arguments[1]);
+    }
+}
+
+void XAJobCheckMatch(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
+    // The first pass kept every pattern unless memory failed; the command then does not run.
+    if (XAJobGetPlan(job).outOfMemory) {
+        XAPrintError(XAJobGetOutput(job), "xattr: %s: %s: out of memory\n", arguments[0],
+                     arguments[1]);
+    }
+}
+
+bool XANamesTakeForChange(const XANamePatterns &names, const char *name) {
+    static const char kUserPrefix[] = "user.";
+    if (names.empty()) {
+        return std::strncmp(name, kUserPrefix, sizeof kUserPrefix - 1) == 0;
+    }
+    return names.matches(name);
+}
