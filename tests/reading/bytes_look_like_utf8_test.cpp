@@ -35,7 +35,10 @@ TEST(BytesLookLikeUTF8, EdgesAtEveryPosition) {
         EXPECT_TRUE(LooksLikeUTF8(text)) << at;
         EXPECT_FALSE(LooksLikeUTF8(text.substr(0, at + 1) + "\xc0")) << at;
         // A run of ASCII between bytes that are not: the byte after the run is judged too.
-        EXPECT_FALSE(LooksLikeUTF8("\xf4" + std::string(at, 'a') + "\xf5")) << at;
+        std::string run(at + 2, 'a');
+        run.front() = '\xf4';
+        run.back() = '\xf5';
+        EXPECT_FALSE(LooksLikeUTF8(run)) << at;
     }
     EXPECT_TRUE(LooksLikeUTF8(""));
 }
