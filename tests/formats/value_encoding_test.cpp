@@ -8,7 +8,7 @@
 #include <string>
 
 #include "XAFaultMalloc.h"
-#include "operations/XAValueEncoding.h"
+#include "formats/XAValueEncoding.h"
 #include "runtime/CFData.h"
 #include "runtime/CFRef.h"
 #include "support/XAObjectTestSupport.h"
