@@ -17,6 +17,7 @@
 #include "runtime/CFAllocator.h"
 #include "runtime/CFRef.h"
 #include "snapshot/XAAttribute.h"
+#include "support/XAJobContents.h"
 #include "support/XAObjectTestSupport.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include "runtime/CFData.h"
 #include "runtime/CFRef.h"
 #include "runtime/CFString.h"
+#include "support/XAJobContents.h"
 #include "support/XAOutputCapture.h"
 
 namespace xatest {
