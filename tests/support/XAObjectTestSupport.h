@@ -25,7 +25,7 @@
 
 namespace xatest {
 
-// Registers the eight classes, once per test program.
+// Registers the program's classes, once per test program.
 inline void RegisterClassesOnce() {
     if (XAFileTypeID == kCFRuntimeNotATypeID) {
         XARegisterClasses();
