@@ -31,7 +31,8 @@ namespace {
 
 std::vector<std::string> gEvents;
 
-Boolean PerformTestOperation(XAOperationRef cf, const XATarget &target, XAOutput & /*output*/) {
+Boolean PerformTestOperation(XAOperationRef cf, const XAPlan & /*plan*/, const XATarget &target,
+                             XAOutput & /*output*/) {
     const auto *operation = static_cast<const XATestOperationObject *>(cf);
     gEvents.push_back(std::string(operation->option) + " on " +
                       (target.path() != nullptr ? target.path() : "no file"));

@@ -95,19 +95,16 @@ CFMutableArrayRef XAFileGetAttributes(XAFileRef file) {
     return XAFileGetFields(file)->attributes;
 }
 
-void XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output) {
-    XAFilePerformOperations(file, operations, output, XAFinalLink::Follow);
-}
-
-static void XAFilePerformEach(CFArrayRef operations, const XATarget &target, XAOutput &output) {
+static void XAFilePerformEach(CFArrayRef operations, const XAPlan &plan, const XATarget &target,
+                              XAOutput &output) {
     CFIndex count = CFArrayGetCount(operations);
     for (CFIndex index = 0; index < count; ++index) {
-        XAOperationPerform(CFArrayGetValueAtIndex(operations, index), target, output);
+        XAOperationPerform(CFArrayGetValueAtIndex(operations, index), plan, target, output);
     }
 }
 
-bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output,
-                             XAFinalLink link) {
+bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, const XAPlan &plan,
+                             XAOutput &output) {
     CFStringRef path = XAFileGetFields(file)->path;
     XAMallocHolder bytes(XACopyUTF8String(path));
     if (!bytes) {
@@ -115,11 +112,11 @@ bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &ou
                         "out of memory");
         return false;
     }
-    const XAReachedTarget reached(bytes.get(), link);
+    const XAReachedTarget reached(bytes.get(), plan.finalLink());
     if (reached.error() != 0) {
         XAReportFailure(output, bytes.get(), nullptr, std::strerror(reached.error()));
         return false;
     }
-    XAFilePerformEach(operations, reached.target(), output);
+    XAFilePerformEach(operations, plan, reached.target(), output);
     return true;
 }

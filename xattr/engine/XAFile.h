@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/XAOutput.h"
+#include "engine/XAPlan.h"
 #include "platform/XATarget.h"
 #include "runtime/CFArray.h"
 #include "runtime/CFString.h"
@@ -32,11 +33,10 @@ void XAFileRefreshAttributes(XAFileRef file, CFAllocatorRef recordAllocator);
 CFStringRef XAFileGetPath(XAFileRef file);
 CFMutableArrayRef XAFileGetAttributes(XAFileRef file);
 // Reaches the file (platform/XAReachedTarget.h: a regular file or a directory opened once,
-// read-only; any other file never opened) and performs each operation on it in order, printing
-// to output; a file that cannot be reached is reported there.
-void XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output);
-// The same, but with XAFinalLink::ActOn a path that is a symbolic link is not opened: each
-// operation acts on the link itself through the path calls that do not follow. False when the
-// file could not be reached (and that was reported).
-bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output,
-                             XAFinalLink link);
+// read-only; any other file never opened) and performs each operation on it in order under
+// plan, printing to output. When the plan acts on links themselves (XAFinalLink::ActOn) a path
+// that is a symbolic link is not opened: each operation acts on the link itself through the
+// path calls that do not follow. False when the file could not be reached (and that was
+// reported).
+bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, const XAPlan &plan,
+                             XAOutput &output);

@@ -142,14 +142,9 @@ Boolean XAJobParseArguments(XAJobRef job, int argc, const char *const argv[]) {
     return usable && fields->plan.usable;
 }
 
-// How the run treats a final symbolic link of its files.
-static XAFinalLink XAJobFinalLink(XAJobRef job) {
-    return XAJobGetPlan(job).has(XAPlanNoDereference) ? XAFinalLink::ActOn : XAFinalLink::Follow;
-}
-
 int XAJobParseFiles(XAJobRef job, int count, const char *const arguments[]) {
     XAOutput &output = XAJobGetOutput(job);
-    const XAFinalLink link = XAJobFinalLink(job);
+    const XAFinalLink link = XAJobGetPlan(job).finalLink();
     for (int index = 0; index < count; ++index) {
         XAResolvedPath resolved = XAResolvePath(arguments[index], link);
         XAPrintResolvedPathEcho(output, resolved);
@@ -194,8 +189,8 @@ const XAPlan &XAJobGetPlan(XAJobRef job) {
 static void XAJobRunStandAlone(XAJobObject *fields) {
     CFIndex count = CFArrayGetCount(fields->operations);
     for (CFIndex index = 0; index < count; ++index) {
-        XAOperationPerform(CFArrayGetValueAtIndex(fields->operations, index), XATarget::None(),
-                           *fields->output);
+        XAOperationPerform(CFArrayGetValueAtIndex(fields->operations, index), fields->plan,
+                           XATarget::None(), *fields->output);
     }
 }
 
@@ -232,15 +227,15 @@ void XAJobRun(XAJobRef job) {
         !CFArrayAppendValue(fields->operations, fields->lastOperation)) {
         XAPrintError(*fields->output, "xattr: out of memory\n");
     }
-    const XAFinalLink link = XAJobFinalLink(job);
     std::optional<XATreeRun> tree;
     if (fields->plan.has(XAPlanRecursive)) {
-        tree.emplace(fields->operations, *fields->output, link, XAJobWalkedFiles(fields));
+        tree.emplace(fields->operations, fields->plan, *fields->output, XAJobWalkedFiles(fields));
     }
     CFIndex fileCount = CFArrayGetCount(fields->files);
     for (CFIndex index = 0; index < fileCount; ++index) {
         auto file = static_cast<XAFileRef>(CFArrayGetValueAtIndex(fields->files, index));
-        bool reached = XAFilePerformOperations(file, fields->operations, *fields->output, link);
+        bool reached =
+            XAFilePerformOperations(file, fields->operations, fields->plan, *fields->output);
         if (tree && reached) {
             XAJobPerformBelow(file, &*tree, *fields->output);
         }

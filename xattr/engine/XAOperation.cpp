@@ -54,12 +54,13 @@ char *XAOperationCopyKeyReporting(CFStringRef key, const XATarget &target, XAOut
     return bytes;
 }
 
-Boolean XAOperationPerform(XAOperationRef operation, const XATarget &target, XAOutput &output) {
+Boolean XAOperationPerform(XAOperationRef operation, const XAPlan &plan, const XATarget &target,
+                           XAOutput &output) {
     XAOperationPerformCallBack *cell = XAOperationGetFields(operation)->perform;
     if (cell == nullptr) {
         return false;
     }
-    return (*cell)(operation, target, output);
+    return (*cell)(operation, plan, target, output);
 }
 
 void XAOperationFinalize(CFTypeRef operation) {

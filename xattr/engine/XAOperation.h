@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/XAOutput.h"
+#include "engine/XAPlan.h"
 #include "platform/XATarget.h"
 #include "runtime/CFData.h"
 #include "runtime/CFString.h"
@@ -11,11 +12,12 @@
 
 typedef CFTypeRef XAOperationRef;
 
-// The per-file action of an operation: the operation itself, the target it acts on (for a file
-// of the command line, the descriptor that the run opened read-only and the bytes of the entry's
-// path) and the output it prints to. Nothing reads the result.
-typedef Boolean (*XAOperationPerformCallBack)(XAOperationRef operation, const XATarget &target,
-                                              XAOutput &output);
+// The per-file action of an operation: the operation itself, the plan of the command line (the
+// settings, read here rather than copied when the operation is made), the target it acts on
+// (for a file of the command line, the descriptor that the run opened read-only and the bytes
+// of the entry's path) and the output it prints to. Nothing reads the result.
+typedef Boolean (*XAOperationPerformCallBack)(XAOperationRef operation, const XAPlan &plan,
+                                              const XATarget &target, XAOutput &output);
 
 // The shared leading payload of every operation instance.
 typedef struct {
@@ -44,6 +46,7 @@ char *XAOperationCopyKeyReporting(CFStringRef key, const XATarget &target, XAOut
 // cannot be had; the operation is then unusable and its maker releases it.
 Boolean XAOperationInitPerform(XAOperationRef operation, XAOperationPerformCallBack callBack);
 // Calls the operation's call-back; false when it has no cell.
-Boolean XAOperationPerform(XAOperationRef operation, const XATarget &target, XAOutput &output);
+Boolean XAOperationPerform(XAOperationRef operation, const XAPlan &plan, const XATarget &target,
+                           XAOutput &output);
 // Frees the perform cell; every operation class's finalizer ends with it.
 void XAOperationFinalize(CFTypeRef operation);

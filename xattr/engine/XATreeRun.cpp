@@ -14,9 +14,10 @@
 // since the folder was read is not followed) and without waiting for anything.
 constexpr int XAWalkedFileOpenFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-XATreeRun::XATreeRun(CFArrayRef operations, XAOutput &output, XAFinalLink link,
+XATreeRun::XATreeRun(CFArrayRef operations, const XAPlan &plan, XAOutput &output,
                      XATreeRunFiles files)
-    : operations_(operations), output_(output), link_(link), files_(files) {}
+    : operations_(operations), plan_(plan), output_(output), link_(plan.finalLink()),
+      files_(files) {}
 
 void XATreeRun::performBelow(const char *top) {
     struct stat status;
@@ -40,7 +41,7 @@ void XATreeRun::performAll(const XATarget &target) {
     const XATarget reading = target.readingInto(&buffers_);
     CFIndex count = CFArrayGetCount(operations_);
     for (CFIndex index = 0; index < count; ++index) {
-        XAOperationPerform(CFArrayGetValueAtIndex(operations_, index), reading, output_);
+        XAOperationPerform(CFArrayGetValueAtIndex(operations_, index), plan_, reading, output_);
     }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/XAOutput.h"
+#include "engine/XAPlan.h"
 #include "engine/XATreeWalk.h"
 #include "platform/XATarget.h"
 #include "runtime/CFArray.h"
@@ -17,9 +18,10 @@ enum class XATreeRunFiles { ByDescriptor, ByPath };
 
 class XATreeRun {
   public:
-    // operations (lent) are performed in order on each entry, printing to output. With
-    // XAFinalLink::ActOn the links met are acted on themselves; otherwise they are passed over.
-    XATreeRun(CFArrayRef operations, XAOutput &output, XAFinalLink link, XATreeRunFiles files);
+    // operations (lent) are performed in order on each entry under plan (lent), printing to
+    // output. When the plan acts on links themselves (XAFinalLink::ActOn) the links met are
+    // acted on; otherwise they are passed over.
+    XATreeRun(CFArrayRef operations, const XAPlan &plan, XAOutput &output, XATreeRunFiles files);
 
     // When the file at top (bytes, as the command line gave it) is a directory, or with
     // XAFinalLink::Follow a link to one, performs the operations on every entry below it, depth
@@ -35,6 +37,7 @@ class XATreeRun {
     void performAll(const XATarget &target);
 
     CFArrayRef operations_;
+    const XAPlan &plan_;
     XAOutput &output_;
     XAFinalLink link_;
     XATreeRunFiles files_;

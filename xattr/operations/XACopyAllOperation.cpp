@@ -35,8 +35,8 @@ static const uint8_t *XACopyAllPairBytes(CFArrayRef pairs, CFIndex index) {
     return CFDataGetBytePtr(static_cast<CFDataRef>(CFArrayGetValueAtIndex(pairs, index)));
 }
 
-static Boolean XACopyAllOperationPerform(XAOperationRef cf, const XATarget &target,
-                                         XAOutput &output) {
+static Boolean XACopyAllOperationPerform(XAOperationRef cf, const XAPlan & /*plan*/,
+                                         const XATarget &target, XAOutput &output) {
     CFArrayRef pairs = XACopyAllOperationGetFields(cf)->pairs;
     CFIndex count = CFArrayGetCount(pairs);
     for (CFIndex index = 0; index + 1 < count; index += 2) {

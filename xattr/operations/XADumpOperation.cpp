@@ -11,14 +11,7 @@
 
 struct XADumpOperationObject {
     XAOperationFields operation;
-    XAValueEncoding encoding;
-    const XANamePatterns *names;
 };
-
-static XADumpOperationObject *XADumpOperationGetFields(CFTypeRef operation) {
-    return const_cast<XADumpOperationObject *>(
-        static_cast<const XADumpOperationObject *>(operation));
-}
 
 static void XADumpOperationFinalize(CFTypeRef cf) {
     XAOperationFinalize(cf);
@@ -63,16 +56,16 @@ static void XADumpOperationWriteAttribute(const XATarget &target, XAOutput &outp
     writer.writeAttribute(name, std::strlen(name), value.data(), static_cast<size_t>(value.length));
 }
 
-static Boolean XADumpOperationPerform(XAOperationRef cf, const XATarget &target, XAOutput &output) {
-    const XADumpOperationObject *operation = XADumpOperationGetFields(cf);
+static Boolean XADumpOperationPerform(XAOperationRef /*cf*/, const XAPlan &plan,
+                                      const XATarget &target, XAOutput &output) {
     XANameList names;
     if (target.path() == nullptr || !XAReadNameListReporting(target, output, &names)) {
         return false;
     }
-    XADumpWriter writer({XADumpOperationWrite, &output}, operation->encoding);
+    XADumpWriter writer({XADumpOperationWrite, &output}, plan.encoding);
     writer.beginFile(target.path(), std::strlen(target.path()));
     XAForEachName(names, [&](const char *name) {
-        if (operation->names->matches(name)) {
+        if (plan.names.matches(name)) {
             XADumpOperationWriteAttribute(target, output, writer, name);
         }
         return true;
@@ -81,23 +74,13 @@ static Boolean XADumpOperationPerform(XAOperationRef cf, const XATarget &target,
     return false;
 }
 
-XADumpOperationRef XADumpOperationCreate(CFAllocatorRef allocator, XAValueEncoding encoding,
-                                         const XANamePatterns *names) {
-    auto operation = CFRef<XADumpOperationRef>::adopt(static_cast<XADumpOperationRef>(
-        XAOperationCreate(allocator, XADumpOperationTypeID, sizeof(XADumpOperationObject),
-                          XADumpOperationPerform)));
-    if (!operation) {
-        return nullptr;
-    }
-    XADumpOperationGetFields(operation.get())->encoding = encoding;
-    XADumpOperationGetFields(operation.get())->names = names;
-    return operation.leak();
+XADumpOperationRef XADumpOperationCreate(CFAllocatorRef allocator) {
+    return static_cast<XADumpOperationRef>(XAOperationCreate(
+        allocator, XADumpOperationTypeID, sizeof(XADumpOperationObject), XADumpOperationPerform));
 }
 
 void XAJobAddDumpOperation(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
-    const XAPlan &plan = XAJobGetPlan(job);
-    auto operation = CFRef<XADumpOperationRef>::adopt(
-        XADumpOperationCreate(CFGetAllocator(job), plan.encoding, &plan.names));
+    auto operation = CFRef<XADumpOperationRef>::adopt(XADumpOperationCreate(CFGetAllocator(job)));
     if (!operation) {
         XAPrintError(XAJobGetOutput(job), "xattr: %s: out of memory\n", arguments[0]);
         return;

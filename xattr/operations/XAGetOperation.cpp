@@ -15,7 +15,6 @@ struct XAGetOperationObject {
     XAOperationFields operation;
     CFStringRef key;
     int32_t parseable;
-    XAValueEncoding encoding;
 };
 
 static XAGetOperationObject *XAGetOperationGetFields(CFTypeRef operation) {
@@ -33,7 +32,8 @@ XA_DEFINE_CLASS(XAGetOperation);
 // The read of a value is offered exactly its queried size.
 static constexpr size_t XAGetOfferedSlack = 0;
 
-static Boolean XAGetOperationPerform(XAOperationRef cf, const XATarget &target, XAOutput &output) {
+static Boolean XAGetOperationPerform(XAOperationRef cf, const XAPlan &plan, const XATarget &target,
+                                     XAOutput &output) {
     const XAGetOperationObject *operation = XAGetOperationGetFields(cf);
     XAMallocHolder key(XACopyUTF8String(operation->key));
     if (!key) {
@@ -58,7 +58,7 @@ static Boolean XAGetOperationPerform(XAOperationRef cf, const XATarget &target, 
     XAForEachName(names, [&](const char *name) {
         if (std::strcmp(name, key.get()) == 0) {
             XAPrintAttribute(target, output, name, XAGetOfferedSlack, operation->parseable,
-                             XANameWidthUnpadded, operation->encoding);
+                             XANameWidthUnpadded, plan.encoding);
         }
         return true;
     });
@@ -90,5 +90,4 @@ void XAJobAddGetOperation(XAJobRef job, const char *const arguments[], int32_t l
         return;
     }
     XAGetOperationSetParseable(operation.get(), layout);
-    XAGetOperationGetFields(operation.get())->encoding = XAJobGetPlan(job).encoding;
 }

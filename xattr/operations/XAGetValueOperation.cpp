@@ -9,7 +9,6 @@
 struct XAGetValueOperationObject {
     XAOperationFields operation;
     char *key; // the attribute's name, from malloc
-    XAValueEncoding encoding;
 };
 
 static XAGetValueOperationObject *XAGetValueOperationGetFields(CFTypeRef operation) {
@@ -28,8 +27,8 @@ XA_DEFINE_CLASS(XAGetValueOperation);
 
 // The user asked for the value's bytes, so a file without the attribute is a failure; an
 // empty value writes nothing in text (its encoded form otherwise) and is none.
-static Boolean XAGetValueOperationPerform(XAOperationRef cf, const XATarget &target,
-                                          XAOutput &output) {
+static Boolean XAGetValueOperationPerform(XAOperationRef cf, const XAPlan &plan,
+                                          const XATarget &target, XAOutput &output) {
     const XAGetValueOperationObject *operation = XAGetValueOperationGetFields(cf);
     XAValue value;
     XAOutcome outcome = XAReadValue(target, operation->key, 0, 0, &value);
@@ -42,17 +41,16 @@ static Boolean XAGetValueOperationPerform(XAOperationRef cf, const XATarget &tar
         return false;
     }
     const size_t length = outcome.done() ? static_cast<size_t>(value.length) : 0;
-    if (operation->encoding == XAValueEncoding::Text) {
+    if (plan.encoding == XAValueEncoding::Text) {
         output.text(XAOutputStream::Results, reinterpret_cast<const char *>(value.data()), length);
         return false;
     }
-    XAPrintValue(output, value.data(), static_cast<CFIndex>(length), operation->encoding);
+    XAPrintValue(output, value.data(), static_cast<CFIndex>(length), plan.encoding);
     output.literal(XAOutputStream::Results, "\n");
     return false;
 }
 
-XAGetValueOperationRef XAGetValueOperationCreate(CFAllocatorRef allocator, const char *key,
-                                                 XAValueEncoding encoding) {
+XAGetValueOperationRef XAGetValueOperationCreate(CFAllocatorRef allocator, const char *key) {
     auto operation = CFRef<XAGetValueOperationRef>::adopt(static_cast<XAGetValueOperationRef>(
         XAOperationCreate(allocator, XAGetValueOperationTypeID, sizeof(XAGetValueOperationObject),
                           XAGetValueOperationPerform)));
@@ -61,13 +59,12 @@ XAGetValueOperationRef XAGetValueOperationCreate(CFAllocatorRef allocator, const
     }
     XAGetValueOperationObject *fields = XAGetValueOperationGetFields(operation.get());
     fields->key = XAOperationCopyAttributeName(key);
-    fields->encoding = encoding;
     return fields->key != nullptr ? operation.leak() : nullptr;
 }
 
 void XAJobAddGetValueOperation(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
     auto operation = CFRef<XAGetValueOperationRef>::adopt(
-        XAGetValueOperationCreate(CFGetAllocator(job), arguments[1], XAJobGetPlan(job).encoding));
+        XAGetValueOperationCreate(CFGetAllocator(job), arguments[1]));
     if (!operation || !XAJobAppendOperation(job, operation.get())) {
         XAPrintError(XAJobGetOutput(job), "xattr: %s: %s: out of memory\n", arguments[0],
                      arguments[1]);

@@ -14,8 +14,6 @@
 struct XAListOperationObject {
     XAOperationFields operation;
     int32_t parseable;
-    XAValueEncoding encoding;
-    const XANamePatterns *names; // the job's --match patterns, lent by the job that holds this
 };
 
 static XAListOperationObject *XAListOperationGetFields(CFTypeRef operation) {
@@ -32,18 +30,13 @@ XA_DEFINE_CLASS(XAListOperation);
 // The read of a value is offered one byte more than its queried size.
 static constexpr size_t XAListOfferedSlack = 1;
 
-// Whether the list shows name: every name when no pattern was given.
-static bool XAListOperationShows(const XAListOperationObject *operation, const char *name) {
-    return operation->names == nullptr || operation->names->matches(name);
-}
-
 // The width of the longest name shown, as shown (display columns on a terminal, bytes
 // elsewhere); every such name counts, readable or not.
-static int XAListOperationNameWidth(const XAListOperationObject *operation, const XAOutput &output,
+static int XAListOperationNameWidth(const XANamePatterns &shown, const XAOutput &output,
                                     const XANameList &names) {
     size_t width = 0;
     XAForEachName(names, [&](const char *name) {
-        if (XAListOperationShows(operation, name)) {
+        if (shown.matches(name)) {
             width = std::max(width, output.shownColumns(XAOutputStream::Results, name));
         }
         return true;
@@ -51,18 +44,20 @@ static int XAListOperationNameWidth(const XAListOperationObject *operation, cons
     return static_cast<int>(width);
 }
 
-static Boolean XAListOperationPerform(XAOperationRef cf, const XATarget &target, XAOutput &output) {
+// Every name is shown that the plan's patterns let through (every name when none was given).
+static Boolean XAListOperationPerform(XAOperationRef cf, const XAPlan &plan, const XATarget &target,
+                                      XAOutput &output) {
     const XAListOperationObject *operation = XAListOperationGetFields(cf);
     XAPrintHeaderLine(output, target.path(), operation->parseable);
     XANameList names;
     if (!XAReadNameListReporting(target, output, &names)) {
         return false;
     }
-    int width = XAListOperationNameWidth(operation, output, names);
+    int width = XAListOperationNameWidth(plan.names, output, names);
     XAForEachName(names, [&](const char *name) {
-        if (XAListOperationShows(operation, name)) {
+        if (plan.names.matches(name)) {
             XAPrintAttribute(target, output, name, XAListOfferedSlack, operation->parseable, width,
-                             operation->encoding);
+                             plan.encoding);
         }
         return true;
     });
@@ -85,8 +80,5 @@ void XAJobAddListOperation(XAJobRef job, const char *const arguments[], int32_t 
         return;
     }
     XAListOperationSetParseable(operation.get(), layout);
-    const XAPlan &plan = XAJobGetPlan(job);
-    XAListOperationGetFields(operation.get())->encoding = plan.encoding;
-    XAListOperationGetFields(operation.get())->names = &plan.names;
     XAJobSetListOperation(job, operation.get());
 }

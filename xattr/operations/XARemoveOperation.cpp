@@ -31,8 +31,8 @@ XA_DEFINE_CLASS(XARemoveOperation);
 
 // A refused removal is reported, except for an attribute the file lacks, or one of a name that
 // it cannot hold at all (the system then refuses the removal too): the file ends as asked.
-static Boolean XARemoveOperationPerform(XAOperationRef cf, const XATarget &target,
-                                        XAOutput &output) {
+static Boolean XARemoveOperationPerform(XAOperationRef cf, const XAPlan & /*plan*/,
+                                        const XATarget &target, XAOutput &output) {
     const XARemoveOperationObject *operation = XARemoveOperationGetFields(cf);
     XAMallocHolder key(XAOperationCopyKeyReporting(operation->key, target, output));
     if (!key) {

@@ -15,7 +15,6 @@
 struct XARestoreOperationObject {
     XAOperationFields operation;
     const char *dump; // as typed; "-" is standard input
-    XAFinalLink link;
 };
 
 static XARestoreOperationObject *XARestoreOperationGetFields(CFTypeRef operation) {
@@ -72,8 +71,8 @@ static void XARestoreFrom(XADumpReader &reader, XAFinalLink link, const char *du
     }
 }
 
-static Boolean XARestoreOperationPerform(XAOperationRef cf, const XATarget & /*target*/,
-                                         XAOutput &output) {
+static Boolean XARestoreOperationPerform(XAOperationRef cf, const XAPlan &plan,
+                                         const XATarget & /*target*/, XAOutput &output) {
     const XARestoreOperationObject *operation = XARestoreOperationGetFields(cf);
     const char *dumpName = XARestoreDumpName(operation->dump);
     const bool standardInput = std::strcmp(operation->dump, kXAStandardInput) == 0;
@@ -85,7 +84,7 @@ static Boolean XARestoreOperationPerform(XAOperationRef cf, const XATarget & /*t
     }
     {
         XADumpReader reader(descriptor);
-        XARestoreFrom(reader, operation->link, dumpName, output);
+        XARestoreFrom(reader, plan.finalLink(), dumpName, output);
     }
     if (!standardInput) {
         close(descriptor);
@@ -93,8 +92,7 @@ static Boolean XARestoreOperationPerform(XAOperationRef cf, const XATarget & /*t
     return false;
 }
 
-XARestoreOperationRef XARestoreOperationCreate(CFAllocatorRef allocator, const char *dump,
-                                               XAFinalLink link) {
+XARestoreOperationRef XARestoreOperationCreate(CFAllocatorRef allocator, const char *dump) {
     auto operation = CFRef<XARestoreOperationRef>::adopt(static_cast<XARestoreOperationRef>(
         XAOperationCreate(allocator, XARestoreOperationTypeID, sizeof(XARestoreOperationObject),
                           XARestoreOperationPerform)));
@@ -102,15 +100,12 @@ XARestoreOperationRef XARestoreOperationCreate(CFAllocatorRef allocator, const c
         return nullptr;
     }
     XARestoreOperationGetFields(operation.get())->dump = dump;
-    XARestoreOperationGetFields(operation.get())->link = link;
     return operation.leak();
 }
 
 void XAJobAddRestoreOperation(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
-    const XAFinalLink link =
-        XAJobGetPlan(job).has(XAPlanNoDereference) ? XAFinalLink::ActOn : XAFinalLink::Follow;
     auto operation = CFRef<XARestoreOperationRef>::adopt(
-        XARestoreOperationCreate(CFGetAllocator(job), arguments[1], link));
+        XARestoreOperationCreate(CFGetAllocator(job), arguments[1]));
     if (!operation || !XAJobAppendOperation(job, operation.get())) {
         XAPrintError(XAJobGetOutput(job), "xattr: %s: %s: out of memory\n", arguments[0],
                      arguments[1]);

@@ -15,5 +15,4 @@ XA_DECLARE_CLASS(XARestoreOperation)
 // input), appended to the job; links are acted on themselves under --no-dereference.
 void XAJobAddRestoreOperation(XAJobRef job, const char *const arguments[], int32_t layout);
 // A new operation for the dump at dump (lent, outliving it), or NULL when memory fails.
-XARestoreOperationRef XARestoreOperationCreate(CFAllocatorRef allocator, const char *dump,
-                                               XAFinalLink link);
+XARestoreOperationRef XARestoreOperationCreate(CFAllocatorRef allocator, const char *dump);

@@ -36,7 +36,8 @@ static void XASetOperationFinalize(CFTypeRef cf) {
 XA_DEFINE_CLASS(XASetOperation);
 
 // A refused write is reported; the run goes on with the next operation either way.
-static Boolean XASetOperationPerform(XAOperationRef cf, const XATarget &target, XAOutput &output) {
+static Boolean XASetOperationPerform(XAOperationRef cf, const XAPlan & /*plan*/,
+                                     const XATarget &target, XAOutput &output) {
     const XASetOperationObject *operation = XASetOperationGetFields(cf);
     XAMallocHolder key(XAOperationCopyKeyReporting(operation->key, target, output));
     if (!key) {
