@@ -1,9 +1,9 @@
 #include "engine/XAOperation.h"
 
-#include "engine/XADiagnostics.h"
+#include <cstdlib>
+
 #include "platform/XAPlatformXattr.h"
 #include "runtime/CFRef.h"
-#include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"
 
 static XAOperationFields *XAOperationGetFields(XAOperationRef operation) {
@@ -35,23 +35,14 @@ char *XAOperationCopyAttributeName(const char *typedKey) {
     return XACopyJoinedBytes(XAPlatformAttributeNamePrefix(typedKey), typedKey);
 }
 
-XAOutcome XAOperationStoreQualifiedKey(CFAllocatorRef allocator, const char *typedKey,
-                                       CFStringRef *key) {
-    XAMallocHolder name(XAOperationCopyAttributeName(typedKey));
-    if (!name) {
-        return XAOutcome::OutOfMemory();
-    }
-    *key = XAStringCreateWithNameBytes(allocator, name.get());
+XAOutcome XAOperationStoreQualifiedKey(const char *typedKey, char **key) {
+    *key = XAOperationCopyAttributeName(typedKey);
     return *key != nullptr ? XAOutcome::Done() : XAOutcome::OutOfMemory();
 }
 
-char *XAOperationCopyKeyReporting(CFStringRef key, const XATarget &target, XAOutput &output) {
-    char *bytes = XACopyUTF8String(key);
-    if (bytes == nullptr) {
-        XAReportFailure(output, target.path(), CFStringGetCStringPtr(key, kCFStringEncodingUTF8),
-                        "out of memory");
-    }
-    return bytes;
+void XAOperationFreeKey(char **key) {
+    std::free(*key);
+    *key = nullptr;
 }
 
 Boolean XAOperationPerform(XAOperationRef operation, const XAPlan &plan, const XATarget &target,

@@ -34,14 +34,13 @@ CFTypeRef XAOperationCreate(CFAllocatorRef allocator, CFTypeID typeID, size_t in
 // The attribute name that typedKey stands for on this platform (platform/XAPlatformXattr.h), a
 // new NUL-terminated byte string that the caller frees; NULL when memory fails.
 char *XAOperationCopyAttributeName(const char *typedKey);
-// Qualifies typedKey to the attribute name it stands for on this platform and stores that name's
-// string, its bytes kept whatever they are, in the empty field *key (its new reference now held
-// there): done, or out of memory.
-XAOutcome XAOperationStoreQualifiedKey(CFAllocatorRef allocator, const char *typedKey,
-                                       CFStringRef *key);
-// The bytes of a set or delete operation's key (not NULL), newly allocated, for its call on
-// target; NULL, with one line reported against the target on output, when memory fails.
-char *XAOperationCopyKeyReporting(CFStringRef key, const XATarget &target, XAOutput &output);
+// Qualifies typedKey to the attribute name it stands for on this platform and stores that name,
+// NUL-terminated bytes kept whatever they are, in the empty field *key of an operation being
+// made: done, or out of memory. The operation hands those bytes to every call it makes, and its
+// finalizer frees them with XAOperationFreeKey.
+XAOutcome XAOperationStoreQualifiedKey(const char *typedKey, char **key);
+// Frees the key that XAOperationStoreQualifiedKey stored in *key (if any) and empties the field.
+void XAOperationFreeKey(char **key);
 // Allocates the perform cell of a new operation and stores callBack in it. False when the cell
 // cannot be had; the operation is then unusable and its maker releases it.
 Boolean XAOperationInitPerform(XAOperationRef operation, XAOperationPerformCallBack callBack);

@@ -13,7 +13,7 @@
 
 struct XAGetOperationObject {
     XAOperationFields operation;
-    CFStringRef key;
+    char *key; // the qualified attribute name
     int32_t parseable;
 };
 
@@ -23,7 +23,7 @@ static XAGetOperationObject *XAGetOperationGetFields(CFTypeRef operation) {
 
 static void XAGetOperationFinalize(CFTypeRef cf) {
     XAGetOperationObject *operation = XAGetOperationGetFields(cf);
-    XAReleaseField(&operation->key);
+    XAOperationFreeKey(&operation->key);
     XAOperationFinalize(cf);
 }
 
@@ -35,19 +35,13 @@ static constexpr size_t XAGetOfferedSlack = 0;
 static Boolean XAGetOperationPerform(XAOperationRef cf, const XAPlan &plan, const XATarget &target,
                                      XAOutput &output) {
     const XAGetOperationObject *operation = XAGetOperationGetFields(cf);
-    XAMallocHolder key(XACopyUTF8String(operation->key));
-    if (!key) {
-        XAReportFailure(output, target.path(),
-                        CFStringGetCStringPtr(operation->key, kCFStringEncodingUTF8),
-                        "out of memory");
-        return false;
-    }
+    const char *key = operation->key;
     XAPrintHeaderLine(output, target.path(), operation->parseable);
     // No file can have an attribute whose name the system refuses as too long; say so, as a
     // set of that name does, where a missing key stays quiet.
-    const char *tooLong = XAAttributeNameLengthPhrase(key.get());
+    const char *tooLong = XAAttributeNameLengthPhrase(key);
     if (tooLong != nullptr) {
-        XAReportFailure(output, target.path(), key.get(), tooLong);
+        XAReportFailure(output, target.path(), key, tooLong);
         return false;
     }
     XANameList names;
@@ -56,7 +50,7 @@ static Boolean XAGetOperationPerform(XAOperationRef cf, const XAPlan &plan, cons
     }
     // Only a name the list reports is printed; the walk goes on past a match.
     XAForEachName(names, [&](const char *name) {
-        if (std::strcmp(name, key.get()) == 0) {
+        if (std::strcmp(name, key) == 0) {
             XAPrintAttribute(target, output, name, XAGetOfferedSlack, operation->parseable,
                              XANameWidthUnpadded, plan.encoding);
         }
@@ -69,9 +63,8 @@ XAGetOperationRef XAGetOperationCreateWithKey(CFAllocatorRef allocator, const ch
     auto operation =
         CFRef<XAGetOperationRef>::adopt(static_cast<XAGetOperationRef>(XAOperationCreate(
             allocator, XAGetOperationTypeID, sizeof(XAGetOperationObject), XAGetOperationPerform)));
-    if (!operation || !XAOperationStoreQualifiedKey(allocator, key,
-                                                    &XAGetOperationGetFields(operation.get())->key)
-                           .done()) {
+    if (!operation ||
+        !XAOperationStoreQualifiedKey(key, &XAGetOperationGetFields(operation.get())->key).done()) {
         return nullptr;
     }
     return operation.leak();

@@ -8,7 +8,7 @@
 
 struct XAGetValueOperationObject {
     XAOperationFields operation;
-    char *key; // the attribute's name, from malloc
+    char *key; // the qualified attribute name
 };
 
 static XAGetValueOperationObject *XAGetValueOperationGetFields(CFTypeRef operation) {
@@ -18,8 +18,7 @@ static XAGetValueOperationObject *XAGetValueOperationGetFields(CFTypeRef operati
 
 static void XAGetValueOperationFinalize(CFTypeRef cf) {
     XAGetValueOperationObject *operation = XAGetValueOperationGetFields(cf);
-    std::free(operation->key);
-    operation->key = nullptr;
+    XAOperationFreeKey(&operation->key);
     XAOperationFinalize(cf);
 }
 
@@ -58,8 +57,7 @@ XAGetValueOperationRef XAGetValueOperationCreate(CFAllocatorRef allocator, const
         return nullptr;
     }
     XAGetValueOperationObject *fields = XAGetValueOperationGetFields(operation.get());
-    fields->key = XAOperationCopyAttributeName(key);
-    return fields->key != nullptr ? operation.leak() : nullptr;
+    return XAOperationStoreQualifiedKey(key, &fields->key).done() ? operation.leak() : nullptr;
 }
 
 void XAJobAddGetValueOperation(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {

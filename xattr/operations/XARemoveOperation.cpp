@@ -13,7 +13,7 @@
 
 struct XARemoveOperationObject {
     XAOperationFields operation;
-    CFStringRef key;
+    char *key; // the qualified attribute name
 };
 
 static XARemoveOperationObject *XARemoveOperationGetFields(CFTypeRef operation) {
@@ -23,7 +23,7 @@ static XARemoveOperationObject *XARemoveOperationGetFields(CFTypeRef operation) 
 
 static void XARemoveOperationFinalize(CFTypeRef cf) {
     XARemoveOperationObject *operation = XARemoveOperationGetFields(cf);
-    XAReleaseField(&operation->key);
+    XAOperationFreeKey(&operation->key);
     XAOperationFinalize(cf);
 }
 
@@ -34,15 +34,12 @@ XA_DEFINE_CLASS(XARemoveOperation);
 static Boolean XARemoveOperationPerform(XAOperationRef cf, const XAPlan & /*plan*/,
                                         const XATarget &target, XAOutput &output) {
     const XARemoveOperationObject *operation = XARemoveOperationGetFields(cf);
-    XAMallocHolder key(XAOperationCopyKeyReporting(operation->key, target, output));
-    if (!key) {
-        return false;
-    }
-    if (target.removeValue(key.get()) != 0) {
+    const char *key = operation->key;
+    if (target.removeValue(key) != 0) {
         const int error = errno;
-        if (error != XA_ENOATTR && !(error == EPERM && !target.mayHold(key.get()))) {
-            XAReportFailure(output, target.path(), key.get(),
-                            XAAttributeFailureReason(error, key.get()));
+        if (error != XA_ENOATTR && !(error == EPERM && !target.mayHold(key))) {
+            XAReportFailure(output, target.path(), key,
+                            XAAttributeFailureReason(error, key));
         }
     }
     return false;
@@ -55,8 +52,7 @@ XARemoveOperationRef XARemoveOperationCreateWithKey(CFAllocatorRef allocator, co
     if (!operation) {
         return nullptr;
     }
-    if (!XAOperationStoreQualifiedKey(allocator, key,
-                                      &XARemoveOperationGetFields(operation.get())->key)
+    if (!XAOperationStoreQualifiedKey(key, &XARemoveOperationGetFields(operation.get())->key)
              .done()) {
         return nullptr;
     }

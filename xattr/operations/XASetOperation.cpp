@@ -15,7 +15,7 @@
 
 struct XASetOperationObject {
     XAOperationFields operation;
-    CFStringRef key;
+    char *key; // the qualified attribute name
     CFDataRef data;
 };
 
@@ -28,7 +28,7 @@ static XASetOperationObject *XASetOperationGetFields(CFTypeRef operation) {
 
 static void XASetOperationFinalize(CFTypeRef cf) {
     XASetOperationObject *operation = XASetOperationGetFields(cf);
-    XAReleaseField(&operation->key);
+    XAOperationFreeKey(&operation->key);
     XAReleaseField(&operation->data);
     XAOperationFinalize(cf);
 }
@@ -39,15 +39,12 @@ XA_DEFINE_CLASS(XASetOperation);
 static Boolean XASetOperationPerform(XAOperationRef cf, const XAPlan & /*plan*/,
                                      const XATarget &target, XAOutput &output) {
     const XASetOperationObject *operation = XASetOperationGetFields(cf);
-    XAMallocHolder key(XAOperationCopyKeyReporting(operation->key, target, output));
-    if (!key) {
-        return false;
-    }
+    const char *key = operation->key;
     // Neither the create nor the replace bit: the attribute is made or its whole value replaced.
-    if (target.setValue(key.get(), CFDataGetBytePtr(operation->data),
+    if (target.setValue(key, CFDataGetBytePtr(operation->data),
                         static_cast<size_t>(CFDataGetLength(operation->data)), 0) != 0) {
-        XAReportFailure(output, target.path(), key.get(),
-                        XAAttributeFailureReason(errno, key.get()));
+        XAReportFailure(output, target.path(), key,
+                        XAAttributeFailureReason(errno, key));
     }
     return false;
 }
@@ -62,7 +59,7 @@ static XASetOperationRef XASetOperationCreateWithData(CFAllocatorRef allocator, 
         return nullptr;
     }
     XASetOperationObject *fields = XASetOperationGetFields(operation.get());
-    if (!XAOperationStoreQualifiedKey(allocator, key, &fields->key).done()) {
+    if (!XAOperationStoreQualifiedKey(key, &fields->key).done()) {
         return nullptr;
     }
     fields->data = static_cast<CFDataRef>(CFRetain(data));
