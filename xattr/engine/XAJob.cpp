@@ -38,6 +38,7 @@ static void XAJobFinalize(CFTypeRef cf) {
     XAReleaseField(&job->snapshotAllocator);
     XAReleaseField(&job->lastOperation);
     job->plan.~XAPlan();
+    job->standAloneSteps.~XAGrowableArray();
 }
 
 XA_DEFINE_CLASS(XAJob);
@@ -58,15 +59,29 @@ XAJobRef XAJobCreateWithSnapshotBudget(CFAllocatorRef allocator, const XAJobSetu
     fields->rowCount = setup.rows.size();
     fields->output = setup.output;
     new (&fields->plan) XAPlan();
+    new (&fields->standAloneSteps) XAGrowableArray<XAJobStandAloneStep>();
+    fields->snapshotBudget = budget;
     fields->operations = CFArrayCreateMutable(allocator, 0, &kCFTypeArrayCallBacks);
     fields->files = CFArrayCreateMutable(allocator, 0, &kCFTypeArrayCallBacks);
-    fields->snapshotAllocator = XABudgetAllocatorCreate(allocator, budget);
-    if (fields->operations == nullptr || fields->files == nullptr ||
-        fields->snapshotAllocator == nullptr) {
+    if (fields->operations == nullptr || fields->files == nullptr) {
         return nullptr;
     }
-    XAMemorySetRelief(XAJobReleaseSnapshots, fields);
     return job.leak();
+}
+
+// The snapshot allocator, made with the first file, and with it the relief that releases the
+// snapshots: a line without files (a stand-alone one) has neither. False when memory fails.
+static bool XAJobPrepareSnapshots(XAJobObject *fields) {
+    if (fields->snapshotAllocator != nullptr) {
+        return true;
+    }
+    fields->snapshotAllocator =
+        XABudgetAllocatorCreate(CFGetAllocator(fields), fields->snapshotBudget);
+    if (fields->snapshotAllocator == nullptr) {
+        return false;
+    }
+    XAMemorySetRelief(XAJobReleaseSnapshots, fields);
+    return true;
 }
 
 XAMade<XAJobRef> XAJobMakeWithArguments(CFAllocatorRef allocator, const XAJobSetup &setup, int argc,
@@ -103,12 +118,25 @@ struct XAJobTaken {
     int fileGroups = 0;
 };
 
-// Counts an option of row's kind that the loop took; settings do not count.
-static void XAJobCountOption(XAJobTaken *taken, const XAOptionRow &row) {
+// Counts an option of row's kind that the loop took, at arguments; settings do not count. A
+// stand-alone option is kept for the run, or reported when memory fails.
+static void XAJobTakeOption(XAJobObject *fields, XAJobTaken *taken, const XAOptionRow &row,
+                            const char *const arguments[]) {
     if (row.kind == XAOptionKind::Operation) {
         taken->operations += 1;
-    } else if (row.kind == XAOptionKind::StandAlone) {
-        taken->standAlone += 1;
+        return;
+    }
+    if (row.kind != XAOptionKind::StandAlone) {
+        return;
+    }
+    taken->standAlone += 1;
+    if (!fields->standAloneSteps.append({&row, arguments})) {
+        if (row.operands > 0) {
+            XAPrintError(*fields->output, "xattr: %s: %s: out of memory\n", arguments[0],
+                         arguments[1]);
+        } else {
+            XAPrintError(*fields->output, "xattr: %s: out of memory\n", arguments[0]);
+        }
     }
 }
 
@@ -132,7 +160,7 @@ Boolean XAJobParseArguments(XAJobRef job, int argc, const char *const argv[]) {
         if (result < 0) {
             break;
         }
-        XAJobCountOption(&taken, *row);
+        XAJobTakeOption(fields, &taken, *row, arguments);
         position += result;
     }
     // A stand-alone option goes with neither operations nor files.
@@ -145,6 +173,7 @@ Boolean XAJobParseArguments(XAJobRef job, int argc, const char *const argv[]) {
 int XAJobParseFiles(XAJobRef job, int count, const char *const arguments[]) {
     XAOutput &output = XAJobGetOutput(job);
     const XAFinalLink link = XAJobGetPlan(job).finalLink();
+    const bool snapshots = XAJobPrepareSnapshots(XAJobGetFields(job));
     for (int index = 0; index < count; ++index) {
         XAResolvedPath resolved = XAResolvePath(arguments[index], link);
         XAPrintResolvedPathEcho(output, resolved);
@@ -157,8 +186,9 @@ int XAJobParseFiles(XAJobRef job, int count, const char *const arguments[]) {
             continue;
         }
         auto file = CFRef<XAFileRef>::adopt(
-            XAFileCreateWithPath(CFGetAllocator(job), resolved.path.get(),
-                                 XAJobGetFields(job)->snapshotAllocator, link));
+            snapshots ? XAFileCreateWithPath(CFGetAllocator(job), resolved.path.get(),
+                                             XAJobGetFields(job)->snapshotAllocator, link)
+                      : nullptr);
         if (!file || !CFArrayAppendValue(XAJobGetFields(job)->files, file.get())) {
             XAReportFailure(output, arguments[index], nullptr, "out of memory");
         }
@@ -185,12 +215,11 @@ const XAPlan &XAJobGetPlan(XAJobRef job) {
     return XAJobGetFields(job)->plan;
 }
 
-// A stand-alone command line: each operation once, on no file.
+// A stand-alone command line: the run of each stand-alone option once, in command-line order.
 static void XAJobRunStandAlone(XAJobObject *fields) {
-    CFIndex count = CFArrayGetCount(fields->operations);
-    for (CFIndex index = 0; index < count; ++index) {
-        XAOperationPerform(CFArrayGetValueAtIndex(fields->operations, index), fields->plan,
-                           XATarget::None(), *fields->output);
+    for (size_t index = 0; index < fields->standAloneSteps.count(); ++index) {
+        const XAJobStandAloneStep &step = fields->standAloneSteps[index];
+        step.row->run(step.arguments, fields->plan, *fields->output);
     }
 }
 

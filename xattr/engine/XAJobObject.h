@@ -5,6 +5,13 @@
 #include "engine/XAJob.h"
 #include "runtime/CFArray.h"
 #include "runtime/CFRuntime.h"
+#include "runtime/XAGrowableArray.h"
+
+// A stand-alone option the argument loop took: its row and its place in the command line.
+struct XAJobStandAloneStep {
+    const XAOptionRow *row;
+    const char *const *arguments;
+};
 
 struct XAJobObject {
     CFRuntimeBase base;
@@ -12,10 +19,13 @@ struct XAJobObject {
     CFMutableArrayRef files;
     XAOperationRef listOperation;
     XAOperationRef lastOperation;     // run after the list on each file
-    CFAllocatorRef snapshotAllocator; // the budgeted allocator of the file entries' records
+    CFAllocatorRef snapshotAllocator; // the budgeted allocator of the file entries' records,
+                                      // made with the first file
+    CFIndex snapshotBudget;
     const XAOptionRow *rows;          // the setup's rows, rowCount of them
     size_t rowCount;
     XAOutput *output;
     XAPlan plan;
+    XAGrowableArray<XAJobStandAloneStep> standAloneSteps; // in command-line order
     Boolean standAlone; // the line has stand-alone options and neither operations nor files
 };

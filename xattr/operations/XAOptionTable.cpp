@@ -24,6 +24,7 @@ constexpr XAOptionRow XAOperationRow(const char *name, const char *shortName, co
             .spellings = {name, shortName, other, nullptr},
             .create = create,
             .settle = nullptr,
+            .run = nullptr,
             .help = nullptr};
 }
 
@@ -37,6 +38,7 @@ constexpr XAOptionRow XASettingRow(const char *name, const char *shortName, uint
             .spellings = {name, shortName, nullptr, nullptr},
             .create = nullptr,
             .settle = nullptr,
+            .run = nullptr,
             .help = help};
 }
 
@@ -50,6 +52,7 @@ constexpr XAOptionRow XAHelpedOperationRow(const char *name, const char *shortNa
             .spellings = {name, shortName, nullptr, nullptr},
             .create = create,
             .settle = nullptr,
+            .run = nullptr,
             .help = help};
 }
 
@@ -65,18 +68,20 @@ constexpr XAOptionRow XAOperandSettingRow(const char *name, const char *shortNam
             .spellings = {name, shortName, nullptr, nullptr},
             .create = create,
             .settle = settle,
+            .run = nullptr,
             .help = help};
 }
 
 // A stand-alone option with one operand.
-constexpr XAOptionRow XAStandAloneRow(const char *name, XAOptionCreator create, const char *help) {
+constexpr XAOptionRow XAStandAloneRow(const char *name, XAOptionRunner run, const char *help) {
     return {.kind = XAOptionKind::StandAlone,
             .operands = 1,
             .layout = XAOptionLayoutHuman,
             .switches = 0,
             .spellings = {name, nullptr, nullptr, nullptr},
-            .create = create,
+            .create = nullptr,
             .settle = nullptr,
+            .run = run,
             .help = help};
 }
 
@@ -102,7 +107,7 @@ constexpr XAOptionRow kOptions[] = {
     XAHelpedOperationRow("--delete-all", "-da", 0, XAJobAddDeleteAllOperation,
                          "     --delete-all: [-da] delete every attribute (user. ones without "
                          "-m)\n"),
-    XAStandAloneRow("--restore", XAJobAddRestoreOperation,
+    XAStandAloneRow("--restore", XARestoreRun,
                     "        --restore:       dump  set the attributes a dump holds (-: standard "
                     "input)\n"),
     XAOperandSettingRow("--match", "-m", XAPlanSettleMatch, XAJobCheckMatch,
@@ -171,5 +176,4 @@ void XAOperationsRegisterClasses(void) {
     XADumpOperationRegisterClass();
     XACopyAllOperationRegisterClass();
     XADeleteAllOperationRegisterClass();
-    XARestoreOperationRegisterClass();
 }

@@ -9,24 +9,8 @@
 #include "engine/XADiagnostics.h"
 #include "formats/XADumpReader.h"
 #include "operations/XAAttributeFailureReason.h"
-#include "runtime/CFRef.h"
+#include "engine/XAOperation.h"
 #include "runtime/XAMallocHolder.h"
-
-struct XARestoreOperationObject {
-    XAOperationFields operation;
-    const char *dump; // as typed; "-" is standard input
-};
-
-static XARestoreOperationObject *XARestoreOperationGetFields(CFTypeRef operation) {
-    return const_cast<XARestoreOperationObject *>(
-        static_cast<const XARestoreOperationObject *>(operation));
-}
-
-static void XARestoreOperationFinalize(CFTypeRef cf) {
-    XAOperationFinalize(cf);
-}
-
-XA_DEFINE_CLASS(XARestoreOperation);
 
 static const char kXAStandardInput[] = "-";
 
@@ -71,16 +55,14 @@ static void XARestoreFrom(XADumpReader &reader, XAFinalLink link, const char *du
     }
 }
 
-static Boolean XARestoreOperationPerform(XAOperationRef cf, const XAPlan &plan,
-                                         const XATarget & /*target*/, XAOutput &output) {
-    const XARestoreOperationObject *operation = XARestoreOperationGetFields(cf);
-    const char *dumpName = XARestoreDumpName(operation->dump);
-    const bool standardInput = std::strcmp(operation->dump, kXAStandardInput) == 0;
-    int descriptor =
-        standardInput ? STDIN_FILENO : open(operation->dump, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+void XARestoreRun(const char *const arguments[], const XAPlan &plan, XAOutput &output) {
+    const char *dump = arguments[1];
+    const char *dumpName = XARestoreDumpName(dump);
+    const bool standardInput = std::strcmp(dump, kXAStandardInput) == 0;
+    int descriptor = standardInput ? STDIN_FILENO : open(dump, O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
         XAPrintError(output, "xattr: %s: %s\n", dumpName, std::strerror(errno));
-        return false;
+        return;
     }
     {
         XADumpReader reader(descriptor);
@@ -88,26 +70,5 @@ static Boolean XARestoreOperationPerform(XAOperationRef cf, const XAPlan &plan,
     }
     if (!standardInput) {
         close(descriptor);
-    }
-    return false;
-}
-
-XARestoreOperationRef XARestoreOperationCreate(CFAllocatorRef allocator, const char *dump) {
-    auto operation = CFRef<XARestoreOperationRef>::adopt(static_cast<XARestoreOperationRef>(
-        XAOperationCreate(allocator, XARestoreOperationTypeID, sizeof(XARestoreOperationObject),
-                          XARestoreOperationPerform)));
-    if (!operation) {
-        return nullptr;
-    }
-    XARestoreOperationGetFields(operation.get())->dump = dump;
-    return operation.leak();
-}
-
-void XAJobAddRestoreOperation(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
-    auto operation = CFRef<XARestoreOperationRef>::adopt(
-        XARestoreOperationCreate(CFGetAllocator(job), arguments[1]));
-    if (!operation || !XAJobAppendOperation(job, operation.get())) {
-        XAPrintError(XAJobGetOutput(job), "xattr: %s: %s: out of memory\n", arguments[0],
-                     arguments[1]);
     }
 }
