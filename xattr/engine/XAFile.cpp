@@ -109,12 +109,12 @@ bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, const XAPlan
     XAMallocHolder bytes(XACopyUTF8String(path));
     if (!bytes) {
         XAReportFailure(output, CFStringGetCStringPtr(path, kCFStringEncodingUTF8), nullptr,
-                        "out of memory");
+                        XAOutcome::OutOfMemory());
         return false;
     }
     const XAReachedTarget reached(bytes.get(), plan.finalLink());
     if (reached.error() != 0) {
-        XAReportFailure(output, bytes.get(), nullptr, std::strerror(reached.error()));
+        XAReportFailure(output, bytes.get(), nullptr, XAOutcome::Refusal(reached.error()));
         return false;
     }
     XAFilePerformEach(operations, plan, reached.target(), output);

@@ -88,7 +88,7 @@ XAMade<XAJobRef> XAJobMakeWithArguments(CFAllocatorRef allocator, const XAJobSet
                                         const char *const argv[]) {
     auto made = XAMade<XAJobRef>::Adopting(XAJobCreate(allocator, setup));
     if (!made.done()) {
-        XAPrintError(*setup.output, "xattr: out of memory\n");
+        XAReportFailure(*setup.output, nullptr, nullptr, XAOutcome::OutOfMemory());
         return made;
     }
     const bool usable = XAJobParseArguments(made.object.get(), argc, argv);
@@ -131,12 +131,8 @@ static void XAJobTakeOption(XAJobObject *fields, XAJobTaken *taken, const XAOpti
     }
     taken->standAlone += 1;
     if (!fields->standAloneSteps.append({&row, arguments})) {
-        if (row.operands > 0) {
-            XAPrintError(*fields->output, "xattr: %s: %s: out of memory\n", arguments[0],
-                         arguments[1]);
-        } else {
-            XAPrintError(*fields->output, "xattr: %s: out of memory\n", arguments[0]);
-        }
+        XAReportFailure(*fields->output, arguments[0], row.operands > 0 ? arguments[1] : nullptr,
+                        XAOutcome::OutOfMemory());
     }
 }
 
@@ -178,7 +174,7 @@ int XAJobParseFiles(XAJobRef job, int count, const char *const arguments[]) {
         XAResolvedPath resolved = XAResolvePath(arguments[index], link);
         XAPrintResolvedPathEcho(output, resolved);
         if (resolved.outcome.outOfMemory()) {
-            XAReportFailure(output, arguments[index], nullptr, "out of memory");
+            XAReportFailure(output, arguments[index], nullptr, XAOutcome::OutOfMemory());
             continue;
         }
         if (!resolved.outcome.done()) {
@@ -190,7 +186,7 @@ int XAJobParseFiles(XAJobRef job, int count, const char *const arguments[]) {
                                              XAJobGetFields(job)->snapshotAllocator, link)
                       : nullptr);
         if (!file || !CFArrayAppendValue(XAJobGetFields(job)->files, file.get())) {
-            XAReportFailure(output, arguments[index], nullptr, "out of memory");
+            XAReportFailure(output, arguments[index], nullptr, XAOutcome::OutOfMemory());
         }
     }
     return count;
@@ -236,7 +232,7 @@ static XATreeRunFiles XAJobWalkedFiles(const XAJobObject *fields) {
 static void XAJobPerformBelow(XAFileRef file, XATreeRun *tree, XAOutput &output) {
     XAMallocHolder top(XACopyUTF8String(XAFileGetPath(file)));
     if (!top) {
-        XAReportFailure(output, nullptr, nullptr, "out of memory");
+        XAReportFailure(output, nullptr, nullptr, XAOutcome::OutOfMemory());
         return;
     }
     tree->performBelow(top.get());
@@ -250,11 +246,11 @@ void XAJobRun(XAJobRef job) {
     }
     if (fields->listOperation != nullptr &&
         !CFArrayAppendValue(fields->operations, fields->listOperation)) {
-        XAPrintError(*fields->output, "xattr: list: out of memory\n");
+        XAReportFailure(*fields->output, "list", nullptr, XAOutcome::OutOfMemory());
     }
     if (fields->lastOperation != nullptr &&
         !CFArrayAppendValue(fields->operations, fields->lastOperation)) {
-        XAPrintError(*fields->output, "xattr: out of memory\n");
+        XAReportFailure(*fields->output, nullptr, nullptr, XAOutcome::OutOfMemory());
     }
     std::optional<XATreeRun> tree;
     if (fields->plan.has(XAPlanRecursive)) {

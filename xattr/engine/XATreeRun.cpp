@@ -34,7 +34,7 @@ void XATreeRun::visit(void *context, const XATreeWalkEntry &entry) {
 }
 
 void XATreeRun::problem(void *context, const char *path, XAOutcome why) {
-    XAReportFailure(static_cast<XATreeRun *>(context)->output_, path, nullptr, why.reason());
+    XAReportFailure(static_cast<XATreeRun *>(context)->output_, path, nullptr, why);
 }
 
 void XATreeRun::performAll(const XATarget &target) {

@@ -44,7 +44,7 @@ static Boolean XACopyAllOperationPerform(XAOperationRef cf, const XAPlan & /*pla
         auto value = static_cast<CFDataRef>(CFArrayGetValueAtIndex(pairs, index + 1));
         if (target.setValue(name, CFDataGetBytePtr(value),
                             static_cast<size_t>(CFDataGetLength(value)), 0) != 0) {
-            XAReportFailure(output, target.path(), name, XAAttributeFailureReason(errno, name));
+            XAReportFailure(output, target.path(), name, XAAttributeFailure(errno, name));
         }
     }
     return false;
@@ -122,12 +122,12 @@ void XAJobAddCopyAllOperation(XAJobRef job, const char *const arguments[], int32
     XAResolvedPath resolved = XAResolvePath(argument);
     XAPrintResolvedPathEcho(output, resolved);
     if (!resolved.outcome.done()) {
-        XAReportFailure(output, argument, nullptr, resolved.outcome.reason());
+        XAReportFailure(output, argument, nullptr, resolved.outcome);
         return;
     }
     XAMallocHolder path(XACopyUTF8String(resolved.path.get()));
     if (!path) {
-        XAReportFailure(output, argument, nullptr, "out of memory");
+        XAReportFailure(output, argument, nullptr, XAOutcome::OutOfMemory());
         return;
     }
     XAMade<XACopyAllOperationRef> made =
@@ -135,11 +135,11 @@ void XAJobAddCopyAllOperation(XAJobRef job, const char *const arguments[], int32
     if (!made.done()) {
         XAReportFailure(output, path.get(), nullptr,
                         made.outcome.kind == XAOutcomeKind::Failed
-                            ? XANameListFailureReason(made.outcome.error)
-                            : made.outcome.reason());
+                            ? XANameListFailure(made.outcome.error)
+                            : made.outcome);
         return;
     }
     if (!XAJobAppendOperation(job, made.object.get())) {
-        XAPrintError(output, "xattr: %s: out of memory\n", arguments[0]);
+        XAReportFailure(output, arguments[0], nullptr, XAOutcome::OutOfMemory());
     }
 }

@@ -31,7 +31,7 @@ static Boolean XADeleteAllOperationPerform(XAOperationRef /*cf*/, const XAPlan &
     XAForEachName(names, [&](const char *name) {
         if (XANamesTakeForChange(plan.names, name) && target.removeValue(name) != 0 &&
             errno != XA_ENOATTR) {
-            XAReportFailure(output, target.path(), name, XAAttributeFailureReason(errno, name));
+            XAReportFailure(output, target.path(), name, XAAttributeFailure(errno, name));
         }
         return true;
     });
@@ -48,6 +48,6 @@ void XAJobAddDeleteAllOperation(XAJobRef job, const char *const arguments[], int
     auto operation = CFRef<XADeleteAllOperationRef>::adopt(
         XADeleteAllOperationCreate(CFGetAllocator(job)));
     if (!operation || !XAJobAppendOperation(job, operation.get())) {
-        XAPrintError(XAJobGetOutput(job), "xattr: %s: out of memory\n", arguments[0]);
+        XAReportFailure(XAJobGetOutput(job), arguments[0], nullptr, XAOutcome::OutOfMemory());
     }
 }

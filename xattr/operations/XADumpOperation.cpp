@@ -82,7 +82,7 @@ XADumpOperationRef XADumpOperationCreate(CFAllocatorRef allocator) {
 void XAJobAddDumpOperation(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
     auto operation = CFRef<XADumpOperationRef>::adopt(XADumpOperationCreate(CFGetAllocator(job)));
     if (!operation) {
-        XAPrintError(XAJobGetOutput(job), "xattr: %s: out of memory\n", arguments[0]);
+        XAReportFailure(XAJobGetOutput(job), arguments[0], nullptr, XAOutcome::OutOfMemory());
         return;
     }
     XAJobSetLastOperation(job, operation.get());

@@ -41,7 +41,7 @@ static Boolean XAGetOperationPerform(XAOperationRef cf, const XAPlan &plan, cons
     // set of that name does, where a missing key stays quiet.
     const char *tooLong = XAAttributeNameLengthPhrase(key);
     if (tooLong != nullptr) {
-        XAReportFailure(output, target.path(), key, tooLong);
+        XAReportFailure(output, target.path(), key, XAOutcome::Refused(tooLong));
         return false;
     }
     XANameList names;
@@ -78,8 +78,7 @@ void XAJobAddGetOperation(XAJobRef job, const char *const arguments[], int32_t l
     auto operation = CFRef<XAGetOperationRef>::adopt(
         XAGetOperationCreateWithKey(CFGetAllocator(job), arguments[1]));
     if (!operation || !XAJobAppendOperation(job, operation.get())) {
-        XAPrintError(XAJobGetOutput(job), "xattr: %s: %s: out of memory\n", arguments[0],
-                     arguments[1]);
+        XAReportFailure(XAJobGetOutput(job), arguments[0], arguments[1], XAOutcome::OutOfMemory());
         return;
     }
     XAGetOperationSetParseable(operation.get(), layout);

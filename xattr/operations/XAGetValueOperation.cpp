@@ -32,7 +32,8 @@ static Boolean XAGetValueOperationPerform(XAOperationRef cf, const XAPlan &plan,
     XAValue value;
     XAOutcome outcome = XAReadValue(target, operation->key, 0, 0, &value);
     if (outcome.kind == XAOutcomeKind::Absent) {
-        XAReportFailure(output, target.path(), operation->key, "no such attribute");
+        XAReportFailure(output, target.path(), operation->key,
+                        XAOutcome::Refused("no such attribute"));
         return false;
     }
     if (!outcome.done() && outcome.kind != XAOutcomeKind::Empty) {
@@ -64,7 +65,6 @@ void XAJobAddGetValueOperation(XAJobRef job, const char *const arguments[], int3
     auto operation = CFRef<XAGetValueOperationRef>::adopt(
         XAGetValueOperationCreate(CFGetAllocator(job), arguments[1]));
     if (!operation || !XAJobAppendOperation(job, operation.get())) {
-        XAPrintError(XAJobGetOutput(job), "xattr: %s: %s: out of memory\n", arguments[0],
-                     arguments[1]);
+        XAReportFailure(XAJobGetOutput(job), arguments[0], arguments[1], XAOutcome::OutOfMemory());
     }
 }

@@ -76,7 +76,7 @@ void XAListOperationSetParseable(XAListOperationRef operation, int32_t flag) {
 void XAJobAddListOperation(XAJobRef job, const char *const arguments[], int32_t layout) {
     auto operation = CFRef<XAListOperationRef>::adopt(XAListOperationCreate(CFGetAllocator(job)));
     if (!operation) {
-        XAPrintError(XAJobGetOutput(job), "xattr: %s: out of memory\n", arguments[0]);
+        XAReportFailure(XAJobGetOutput(job), arguments[0], nullptr, XAOutcome::OutOfMemory());
         return;
     }
     XAListOperationSetParseable(operation.get(), layout);

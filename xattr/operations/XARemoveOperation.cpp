@@ -39,7 +39,7 @@ static Boolean XARemoveOperationPerform(XAOperationRef cf, const XAPlan & /*plan
         const int error = errno;
         if (error != XA_ENOATTR && !(error == EPERM && !target.mayHold(key))) {
             XAReportFailure(output, target.path(), key,
-                            XAAttributeFailureReason(error, key));
+                            XAAttributeFailure(error, key));
         }
     }
     return false;
@@ -63,7 +63,6 @@ void XAJobAddRemoveOperation(XAJobRef job, const char *const arguments[], int32_
     auto operation = CFRef<XARemoveOperationRef>::adopt(
         XARemoveOperationCreateWithKey(CFGetAllocator(job), arguments[1]));
     if (!operation || !XAJobAppendOperation(job, operation.get())) {
-        XAPrintError(XAJobGetOutput(job), "xattr: %s: %s: out of memory\n", arguments[0],
-                     arguments[1]);
+        XAReportFailure(XAJobGetOutput(job), arguments[0], arguments[1], XAOutcome::OutOfMemory());
     }
 }

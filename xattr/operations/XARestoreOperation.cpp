@@ -30,7 +30,7 @@ static void XARestoreAttribute(const XADumpEvent &event, XAFinalLink link, const
     const XATarget target = XATarget::AtPath(event.path, link);
     if (target.setValue(name.get(), event.value, event.valueLength, 0) != 0) {
         XAPrintError(output, "xattr: %s:%ld: %s: %s: %s\n", dumpName, event.line, event.path,
-                     name.get(), XAAttributeFailureReason(errno, name.get()));
+                     name.get(), XAAttributeFailure(errno, name.get()).reason());
     }
 }
 
@@ -44,7 +44,7 @@ static void XARestoreFrom(XADumpReader &reader, XAFinalLink link, const char *du
             return;
         }
         if (!outcome.done()) {
-            XAPrintError(output, "xattr: %s: %s\n", dumpName, outcome.reason());
+            XAReportFailure(output, dumpName, nullptr, outcome);
             return;
         }
         if (event.kind == XADumpEventKind::Attribute) {
@@ -61,7 +61,7 @@ void XARestoreRun(const char *const arguments[], const XAPlan &plan, XAOutput &o
     const bool standardInput = std::strcmp(dump, kXAStandardInput) == 0;
     int descriptor = standardInput ? STDIN_FILENO : open(dump, O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
-        XAPrintError(output, "xattr: %s: %s\n", dumpName, std::strerror(errno));
+        XAReportFailure(output, dumpName, nullptr, XAOutcome::Refusal(errno));
         return;
     }
     {

@@ -44,7 +44,7 @@ static Boolean XASetOperationPerform(XAOperationRef cf, const XAPlan & /*plan*/,
     if (target.setValue(key, CFDataGetBytePtr(operation->data),
                         static_cast<size_t>(CFDataGetLength(operation->data)), 0) != 0) {
         XAReportFailure(output, target.path(), key,
-                        XAAttributeFailureReason(errno, key));
+                        XAAttributeFailure(errno, key));
     }
     return false;
 }
@@ -118,7 +118,7 @@ static void XAJobAppendSetOperation(XAJobRef job, XASetOperationRef created, con
                                     const char *key) {
     auto operation = CFRef<XASetOperationRef>::adopt(created);
     if (!operation || !XAJobAppendOperation(job, operation.get())) {
-        XAPrintError(XAJobGetOutput(job), "xattr: %s: %s: out of memory\n", option, key);
+        XAReportFailure(XAJobGetOutput(job), option, key, XAOutcome::OutOfMemory());
     }
 }
 
@@ -143,7 +143,7 @@ void XAJobAddSetOperation(XAJobRef job, const char *const arguments[], int32_t /
         XAValueDecodeArgument(CFGetAllocator(job), encoding, arguments[2], &decoded);
     auto data = CFRef<CFDataRef>::adopt(decoded);
     if (!outcome.done()) {
-        XAPrintError(XAJobGetOutput(job), "xattr: --set: %s: %s\n", key, outcome.reason());
+        XAReportFailure(XAJobGetOutput(job), "--set", key, outcome);
         return;
     }
     XAJobAppendSetOperation(job, XASetOperationCreateWithData(CFGetAllocator(job), key, data.get()),
@@ -153,7 +153,7 @@ void XAJobAddSetOperation(XAJobRef job, const char *const arguments[], int32_t /
 // Reports on output that the value source at path (bytes) gave no value for key (as
 // typed, shown as the name it stands for).
 static void XASetOperationReportNoValue(XAOutput &output, const char *path, const char *typedKey,
-                                        const char *why) {
+                                        XAOutcome why) {
     XAMallocHolder name(XAOperationCopyAttributeName(typedKey));
     XAReportFailure(output, path, name ? name.get() : typedKey, why);
 }
@@ -172,14 +172,14 @@ static void XAJobAddPathOperation(XAJobRef job, const char *const arguments[],
     XAResolvedPath resolved = XAResolvePath(argument);
     XAPrintResolvedPathEcho(output, resolved);
     if (!resolved.outcome.done()) {
-        XASetOperationReportNoValue(output, argument, key, resolved.outcome.reason());
+        XASetOperationReportNoValue(output, argument, key, resolved.outcome);
         return;
     }
     XAMade<XASetOperationRef> made = maker(CFGetAllocator(job), key, resolved.path.get());
     if (!made.done()) {
         XASetOperationReportNoValue(
             output, CFStringGetCStringPtr(resolved.path.get(), kCFStringEncodingUTF8), key,
-            made.outcome.reason());
+            made.outcome);
         return;
     }
     XAJobAppendSetOperation(job, made.object.leak(), arguments[0], key);
