@@ -332,6 +332,17 @@ const LiveRow kLiveRows[] = {
      "/sys/block/vdb/serial: Is a directory\n",
      Missing::Nothing,
      {"sys/block/vdb/serial/"}},
+    // Both files fail: the line names the one tried first, not the last.
+    {"SerialAndDeviceSerialUnreadable",
+     on(254, 16),
+     kExt4OnSda1,
+     {},
+     "vdb",
+     "(null)",
+     "idbits: / is on vdb (254:16), a disk whose serial number cannot be read: "
+     "/sys/block/vdb/serial: Is a directory\n",
+     Missing::Nothing,
+     {"sys/block/vdb/serial/", "sys/block/vdb/device/serial/"}},
     {"UnitSerialPageReadFails",
      on(8, 1),
      kExt4OnSda1,
