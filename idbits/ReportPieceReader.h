@@ -1,0 +1,33 @@
+// The lines of a saved report in the pieces that fgets with a 256-byte buffer reads (at most
+// 255 bytes, up to and including a newline), cut from large reads of the stream.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+class ReportPieceReader {
+  public:
+    static constexpr size_t kPieceSize = 255;
+
+    explicit ReportPieceReader(FILE *stream) : stream_(stream) {}
+    ReportPieceReader(const ReportPieceReader &) = delete;
+    ReportPieceReader &operator=(const ReportPieceReader &) = delete;
+
+    // The next piece, its bytes as read (any NUL among them included), valid until the next
+    // call; false at the end of the stream or at a failed read. As with fgets, a piece cut
+    // short by a failed read is no piece, unless the read only would have waited (EAGAIN).
+    bool next(const char **piece, size_t *length);
+
+    // Why the read that ended the stream failed (its errno), or 0 when none did.
+    int error() const { return error_; }
+
+  private:
+    void refill();
+
+    FILE *stream_;
+    char buffer_[32 * 1024];
+    size_t begin_ = 0; // what has not been handed out yet: buffer_[begin_, end_)
+    size_t end_ = 0;
+    bool ended_ = false; // the stream gave all it will give
+    int error_ = 0;
+};
