@@ -132,12 +132,14 @@ ReportNode *ReportCreateEntryNode(ReportArena *arena, const char *key, size_t ke
     if (room == nullptr) {
         return nullptr;
     }
-    auto *node = static_cast<ReportNode *>(room);
-    memset(node, 0, sizeof(ReportNode));
     char *texts = static_cast<char *>(room) + sizeof(ReportNode);
-    node->key = copyInto(texts, key, keyLength);
-    node->value = copyInto(texts + keyLength + 1, value, valueLength);
-    return node;
+    return new (room) ReportNode{nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 0,
+                                 copyInto(texts, key, keyLength),
+                                 copyInto(texts + keyLength + 1, value, valueLength)};
 }
 
 ReportArena *ReportTreeArena(ReportNode *node) {

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-bool ReportPieceReader::next(const char **piece, size_t *length) {
+bool ReportPieceReader::nextSlowly(const char **piece, size_t *length) {
     for (;;) {
         size_t available = end_ - begin_;
         size_t span = available < kPieceSize ? available : kPieceSize;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 class ReportPieceReader {
   public:
@@ -16,12 +17,26 @@ class ReportPieceReader {
     // The next piece, its bytes as read (any NUL among them included), valid until the next
     // call; false at the end of the stream or at a failed read. As with fgets, a piece cut
     // short by a failed read is no piece, unless the read only would have waited (EAGAIN).
-    bool next(const char **piece, size_t *length);
+    bool next(const char **piece, size_t *length) {
+        // Most pieces are a line found whole in the block; the rest is left to nextSlowly.
+        const char *start = buffer_ + begin_;
+        size_t available = end_ - begin_;
+        const auto *newline = static_cast<const char *>(
+            memchr(start, '\n', available < kPieceSize ? available : kPieceSize));
+        if (newline == nullptr) {
+            return nextSlowly(piece, length);
+        }
+        *piece = start;
+        *length = static_cast<size_t>(newline - start) + 1;
+        begin_ += *length;
+        return true;
+    }
 
     // Why the read that ended the stream failed (its errno), or 0 when none did.
     int error() const { return error_; }
 
   private:
+    bool nextSlowly(const char **piece, size_t *length);
     void refill();
 
     FILE *stream_;
