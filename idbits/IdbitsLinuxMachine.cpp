@@ -97,6 +97,28 @@ bool sortNames(const NameBlock &block, IdbitsFolderList *list) {
     return true;
 }
 
+// Writes path with every link followed into full (PATH_MAX bytes), as realpath does: the name
+// the kernel gives the opened path, in three calls where realpath reads each part of the path
+// as a link; realpath itself where /proc has no such name (not mounted, or a name outside the
+// process's root or of something removed meanwhile).
+bool canonicalPath(const char *path, char *full) {
+    int fd = open(path, O_PATH | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t length = readlink(link, full, PATH_MAX - 1);
+    close(fd);
+    if (length > 0 && length < PATH_MAX - 1 && full[0] == '/') {
+        full[length] = '\0';
+        if (strstr(full, " (deleted)") == nullptr) {
+            return true;
+        }
+    }
+    return realpath(path, full) != nullptr;
+}
+
 } // namespace
 
 IdbitsLinuxMachine::IdbitsLinuxMachine(const char *rootFolder, const IdbitsRootFacts *facts)
@@ -200,7 +222,7 @@ bool IdbitsLinuxMachine::listFolder(const char *path, IdbitsFolderList *list) co
 bool IdbitsLinuxMachine::resolvePath(const char *path, char *resolved, size_t size) const {
     char located[PATH_MAX];
     char full[PATH_MAX];
-    if (!locate(path, located) || realpath(located, full) == nullptr) {
+    if (!locate(path, located) || !canonicalPath(located, full)) {
         return false;
     }
     // Back to the machine's own path: what lies below the root folder.
