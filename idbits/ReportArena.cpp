@@ -9,22 +9,22 @@ namespace {
 
 // A few-kilobyte report fits the first block; later ones double up to 8 MiB, so that a large
 // tree leaves at most that much unused and has few blocks to search.
-constexpr size_t kFirstBlockSize = 16 * 1024;
-constexpr size_t kLargestBlockSize = 8 * 1024 * 1024;
+constexpr size_t kFirstBlockSize = size_t{16} * 1024;
+constexpr size_t kLargestBlockSize = size_t{8} * 1024 * 1024;
 
 // A tree of a large report fills hundreds of megabytes. Blocks of several huge pages are
 // offered to the kernel for them, so that it faults their memory in 2 MiB at a time rather
 // than 4 KiB; where it declines, nothing changes.
-constexpr size_t kHugePageSize = 2 * 1024 * 1024;
-constexpr uintptr_t kPageSize = 4096;
+constexpr size_t kHugePageSize = size_t{2} * 1024 * 1024;
+constexpr size_t kPageSize = 4096;
 
 void offerHugePages(char *begin, size_t size) {
     if (size < 2 * kHugePageSize) {
         return;
     }
-    uintptr_t first = (reinterpret_cast<uintptr_t>(begin) + kPageSize - 1) & ~(kPageSize - 1);
-    uintptr_t end = (reinterpret_cast<uintptr_t>(begin) + size) & ~(kPageSize - 1);
-    madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+    // madvise takes whole pages: those that lie inside the block.
+    size_t lead = (kPageSize - reinterpret_cast<uintptr_t>(begin) % kPageSize) % kPageSize;
+    madvise(begin + lead, (size - lead) & ~(kPageSize - 1), MADV_HUGEPAGE);
 }
 
 } // namespace

@@ -185,11 +185,21 @@ void ReportFreeSubtree(ReportNode *node) {
         return;
     }
     ReportTreeBlock *block = treeBlockAbove(node);
-    freeNodes(node, block);
-    if (block != nullptr && node == &block->root) {
-        block->arena.~ReportArena();
-        free(block);
+    if (block == nullptr || node != &block->root) {
+        freeNodes(node, block);
+        return;
     }
+    // The whole tree: what of it is the heap's, then its arena and block.
+    freeHeapBlock(block, node->key);
+    freeHeapBlock(block, node->value);
+    ReportNode *child = node->firstChild;
+    while (child != nullptr) {
+        ReportNode *next = child->nextSibling;
+        freeNodes(child, block);
+        child = next;
+    }
+    block->arena.~ReportArena();
+    free(block);
 }
 
 void ReportFreeTree(ReportNode *root) {

@@ -40,7 +40,7 @@ class ReportPieceReader {
     void refill();
 
     FILE *stream_;
-    char buffer_[32 * 1024];
+    char buffer_[32 * 1024] = {};
     size_t begin_ = 0; // what has not been handed out yet: buffer_[begin_, end_)
     size_t end_ = 0;
     bool ended_ = false; // the stream gave all it will give

@@ -2,6 +2,7 @@
 // lengths of its lines and wherever they fall against the reader's own blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -55,7 +56,7 @@ std::string lines(std::initializer_list<size_t> lengths, bool lastNewline = true
 }
 
 TEST(ReportPieceReader, CutsAsFgetsDoes) {
-    constexpr size_t kBlock = 32 * 1024; // the reader's block
+    constexpr size_t kBlock = size_t{32} * 1024; // the reader's block
     const std::string cases[] = {
         "",
         "\n",
@@ -80,7 +81,7 @@ TEST(ReportPieceReader, CutsAsFgetsDoes) {
             }
             return text;
         }(),
-        std::string(100 * 1024, 'v'),
+        std::string(size_t{100} * 1024, 'v'),
     };
     for (const std::string &text : cases) {
         EXPECT_EQ(piecesOf(text, false), piecesOf(text, true)) << text.size() << " bytes";
@@ -108,7 +109,7 @@ ssize_t readThenFail(void *cookie, char *buffer, size_t size) {
         return -1;
     }
     size_t count = std::min(size, source->text.size() - source->at);
-    memcpy(buffer, source->text.data() + source->at, count);
+    source->text.copy(buffer, count, source->at);
     source->at += count;
     return static_cast<ssize_t>(count);
 }
