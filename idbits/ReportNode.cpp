@@ -59,8 +59,10 @@ void freeHeapBlock(const ReportTreeBlock *block, void *p) {
     }
 }
 
-// Frees what of the subtree came from the heap; the rest goes with the tree's block.
-void freeNodes(ReportNode *node, const ReportTreeBlock *block) {
+void freeNodes(ReportNode *node, const ReportTreeBlock *block);
+
+// Frees what of the node's texts and descendants came from the heap.
+void freeTextsAndChildren(ReportNode *node, const ReportTreeBlock *block) {
     freeHeapBlock(block, node->key);
     freeHeapBlock(block, node->value);
     // Recursion only goes as deep as the nesting, which strictly growing indents bound by the
@@ -71,6 +73,11 @@ void freeNodes(ReportNode *node, const ReportTreeBlock *block) {
         freeNodes(child, block);
         child = next;
     }
+}
+
+// Frees what of the subtree came from the heap; the rest goes with the tree's block.
+void freeNodes(ReportNode *node, const ReportTreeBlock *block) {
+    freeTextsAndChildren(node, block);
     freeHeapBlock(block, node);
 }
 
@@ -190,14 +197,7 @@ void ReportFreeSubtree(ReportNode *node) {
         return;
     }
     // The whole tree: what of it is the heap's, then its arena and block.
-    freeHeapBlock(block, node->key);
-    freeHeapBlock(block, node->value);
-    ReportNode *child = node->firstChild;
-    while (child != nullptr) {
-        ReportNode *next = child->nextSibling;
-        freeNodes(child, block);
-        child = next;
-    }
+    freeTextsAndChildren(node, block);
     block->arena.~ReportArena();
     free(block);
 }
