@@ -113,8 +113,8 @@ bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, const XAPlan
         return false;
     }
     const XAReachedTarget reached(bytes.get(), plan.finalLink());
-    if (reached.error() != 0) {
-        XAReportFailure(output, bytes.get(), nullptr, XAOutcome::Refusal(reached.error()));
+    if (!reached.outcome().done()) {
+        XAReportFailure(output, bytes.get(), nullptr, reached.outcome());
         return false;
     }
     XAFilePerformEach(operations, plan, reached.target(), output);

@@ -106,8 +106,8 @@ XAMade<XACopyAllOperationRef> XACopyAllOperationMakeFromPath(CFAllocatorRef allo
         return Made::Not(XAOutcome::OutOfMemory());
     }
     const XAReachedTarget reached(path, XAFinalLink::Follow);
-    if (reached.error() != 0) {
-        return Made::Not(XAOutcome::Failed(reached.error()));
+    if (!reached.outcome().done()) {
+        return Made::Not(XAOutcome::Failed(reached.outcome().error));
     }
     XAOutcome read = XACopyAllReadSource(reached.target(), names, fields->pairs);
     if (!read.done()) {

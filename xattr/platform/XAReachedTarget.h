@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/XATarget.h"
+#include "runtime/XAOutcome.h"
 
 class XAReachedTarget {
   public:
@@ -18,9 +19,10 @@ class XAReachedTarget {
     XAReachedTarget(const XAReachedTarget &) = delete;
     XAReachedTarget &operator=(const XAReachedTarget &) = delete;
 
-    // 0 when the file was reached; else the errno of the status query or the open that failed.
-    int error() const { return error_; }
-    // What operations act on; when error() is not 0, a target on which every call fails.
+    // Done when the file was reached; else the refusal of the status query or the open that
+    // failed, with its errno.
+    XAOutcome outcome() const { return error_ == 0 ? XAOutcome::Done() : XAOutcome::Refusal(error_); }
+    // What operations act on; when the file was not reached, a target on which every call fails.
     const XATarget &target() const { return target_; }
 
   private:
