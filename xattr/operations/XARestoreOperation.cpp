@@ -43,14 +43,16 @@ static void XARestoreFrom(XADumpReader &reader, XAFinalLink link, const char *du
         if (outcome.kind == XAOutcomeKind::Absent) {
             return;
         }
+        if (outcome.kind == XAOutcomeKind::Refused) {
+            XAPrintError(output, "xattr: %s:%ld: %s\n", dumpName, event.line, outcome.reason());
+            continue;
+        }
         if (!outcome.done()) {
             XAReportFailure(output, dumpName, nullptr, outcome);
             return;
         }
         if (event.kind == XADumpEventKind::Attribute) {
             XARestoreAttribute(event, link, dumpName, output);
-        } else if (event.kind == XADumpEventKind::Error) {
-            XAPrintError(output, "xattr: %s:%ld: %s\n", dumpName, event.line, event.reason);
         }
     }
 }
