@@ -29,9 +29,12 @@ static Boolean XADeleteAllOperationPerform(XAOperationRef /*cf*/, const XAPlan &
         return false;
     }
     XAForEachName(names, [&](const char *name) {
-        if (XANamesTakeForChange(plan.names, name) && target.removeValue(name) != 0 &&
-            errno != XA_ENOATTR) {
-            XAReportFailure(output, target.path(), name, XAAttributeFailure(errno, name));
+        if (!XANamesTakeForChange(plan.names, name)) {
+            return true;
+        }
+        const XAOutcome removed = target.removeValue(name);
+        if (!removed.done() && removed.error != XA_ENOATTR) {
+            XAReportFailure(output, target.path(), name, XAAttributeFailure(removed.error, name));
         }
         return true;
     });

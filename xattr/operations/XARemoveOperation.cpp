@@ -35,11 +35,11 @@ static Boolean XARemoveOperationPerform(XAOperationRef cf, const XAPlan & /*plan
                                         const XATarget &target, XAOutput &output) {
     const XARemoveOperationObject *operation = XARemoveOperationGetFields(cf);
     const char *key = operation->key;
-    if (target.removeValue(key) != 0) {
-        const int error = errno;
+    const XAOutcome removed = target.removeValue(key);
+    if (!removed.done()) {
+        const int error = removed.error;
         if (error != XA_ENOATTR && !(error == EPERM && !target.mayHold(key))) {
-            XAReportFailure(output, target.path(), key,
-                            XAAttributeFailure(error, key));
+            XAReportFailure(output, target.path(), key, XAAttributeFailure(error, key));
         }
     }
     return false;

@@ -28,9 +28,10 @@ static void XARestoreAttribute(const XADumpEvent &event, XAFinalLink link, const
         return;
     }
     const XATarget target = XATarget::AtPath(event.path, link);
-    if (target.setValue(name.get(), event.value, event.valueLength, 0) != 0) {
+    const XAOutcome written = target.setValue(name.get(), event.value, event.valueLength, 0);
+    if (!written.done()) {
         XAPrintError(output, "xattr: %s:%ld: %s: %s: %s\n", dumpName, event.line, event.path,
-                     name.get(), XAAttributeFailure(errno, name.get()).reason());
+                     name.get(), XAAttributeFailure(written.error, name.get()).reason());
     }
 }
 

@@ -2,7 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "platform/XAPlatformXattr.h"
+
+// The outcome of a change that returned result (0, or -1 with errno set).
+static XAOutcome XATargetChanged(int result) {
+    return result == 0 ? XAOutcome::Done() : XAOutcome::Refusal(errno);
+}
 
 int XATarget::pathOptions(int options) const {
     return followsFinalLink() ? options : options | XA_XATTR_NOFOLLOW;
@@ -22,18 +29,22 @@ ssize_t XATarget::getValue(const char *name, void *value, size_t size) const {
     return XAPlatformPathGetXattr(path_, name, value, size, 0, pathOptions(0));
 }
 
-int XATarget::setValue(const char *name, const void *value, size_t size, int options) const {
+XAOutcome XATarget::setValue(const char *name, const void *value, size_t size,
+                             int options) const {
     if (usesDescriptor()) {
-        return XAPlatformSetXattr(descriptor_, name, value, size, 0, options);
+        return XATargetChanged(XAPlatformSetXattr(descriptor_, name, value, size, 0, options));
     }
-    return XAPlatformPathSetXattr(path_, name, value, size, 0, pathOptions(options));
+    return XATargetChanged(
+        XAPlatformPathSetXattr(path_, name, value, size, 0, pathOptions(options)));
 }
 
-int XATarget::removeValue(const char *name) const {
+XAOutcome XATarget::removeValue(const char *name) const {
     if (usesDescriptor()) {
-        return XAPlatformRemoveXattr(descriptor_, name, XA_XATTR_CREATE | XA_XATTR_REPLACE);
+        return XATargetChanged(
+            XAPlatformRemoveXattr(descriptor_, name, XA_XATTR_CREATE | XA_XATTR_REPLACE));
     }
-    return XAPlatformPathRemoveXattr(path_, name, pathOptions(XA_XATTR_CREATE | XA_XATTR_REPLACE));
+    return XATargetChanged(
+        XAPlatformPathRemoveXattr(path_, name, pathOptions(XA_XATTR_CREATE | XA_XATTR_REPLACE)));
 }
 
 bool XATarget::mayHold(const char *name) const {
