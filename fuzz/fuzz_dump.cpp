@@ -87,8 +87,8 @@ class Transcript {
 
 // Checks a refused line against the reader's promises and adds it to the events' transcript with
 // its line and reason. Counts the errors.
-XA_CHECKS_NOT_TRACED void RecordRefused(const XADumpEvent &event, XAOutcome why,
-                                        Transcript &events, long *errors) {
+XA_CHECKS_NOT_TRACED void RecordRefused(const XADumpEvent &event, XAOutcome why, Transcript &events,
+                                        long *errors) {
     Check(event.line > 0);
     const char *reason = why.reason();
     Check(reason != nullptr && reason[0] != '\0');

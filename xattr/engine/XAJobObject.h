@@ -22,7 +22,7 @@ struct XAJobObject {
     CFAllocatorRef snapshotAllocator; // the budgeted allocator of the file entries' records,
                                       // made with the first file
     CFIndex snapshotBudget;
-    const XAOptionRow *rows;          // the setup's rows, rowCount of them
+    const XAOptionRow *rows; // the setup's rows, rowCount of them
     size_t rowCount;
     XAOutput *output;
     XAPlan plan;

@@ -23,8 +23,7 @@ typedef void (*XAOptionCreator)(XAJobRef job, const char *const arguments[], int
 typedef bool (*XAOptionSettler)(XAPlan *plan, const char *const arguments[]);
 // A stand-alone option's run (arguments as for XAOptionCreator, lent for the whole run): does
 // what the option asks under plan, printing to output, once; no file, no operation.
-typedef void (*XAOptionRunner)(const char *const arguments[], const XAPlan &plan,
-                               XAOutput &output);
+typedef void (*XAOptionRunner)(const char *const arguments[], const XAPlan &plan, XAOutput &output);
 
 struct XAOptionRow {
     XAOptionKind kind;

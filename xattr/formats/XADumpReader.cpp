@@ -51,7 +51,8 @@ bool XADumpReader::readLine(XALine &line, XADumpEvent *event, XAOutcome *outcome
     if (line.tooLong) {
         // Its attributes cannot be told from the previous block's if it was a "# file:" line.
         bool fileLine = StartsWithFilePrefix(line.bytes, line.length);
-        return refuse(outcome, XAOutcome::Refused("line is longer than 1 MiB"), fileLine ? Block::Broken : block_);
+        return refuse(outcome, XAOutcome::Refused("line is longer than 1 MiB"),
+                      fileLine ? Block::Broken : block_);
     }
     // Lines may end in CR LF, as an editor of another system writes them.
     if (line.length > 0 && line.bytes[line.length - 1] == '\r') {
@@ -103,7 +104,8 @@ bool XADumpReader::readAttributeLine(XALine &line, XADumpEvent *event, XAOutcome
         return false;
     }
     if (block_ == Block::None) {
-        return refuse(outcome, XAOutcome::Refused("attribute line outside a \"# file:\" block"), Block::Broken);
+        return refuse(outcome, XAOutcome::Refused("attribute line outside a \"# file:\" block"),
+                      Block::Broken);
     }
     char *equals = static_cast<char *>(std::memchr(line.bytes, '=', line.length));
     if (equals == nullptr) {

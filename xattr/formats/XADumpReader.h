@@ -1,6 +1,7 @@
 // Reads a dump, ours or one that the common tools wrote, line by line in bounded memory, as a
 // stream of events: a file (its "# file:" line) or an attribute of that file; a line that is not
-// part of the format is refused, and reading goes on after it. Blank lines end a block; other lines that begin with "#" are comments.
+// part of the format is refused, and reading goes on after it. Blank lines end a block; other lines
+// that begin with "#" are comments.
 //
 // An attribute line outside a block (before the first "# file:" line, or after the blank line
 // that ended one) is reported once, and the lines after it are passed over up to the next

@@ -42,9 +42,8 @@ static Boolean XACopyAllOperationPerform(XAOperationRef cf, const XAPlan & /*pla
     for (CFIndex index = 0; index + 1 < count; index += 2) {
         const char *name = reinterpret_cast<const char *>(XACopyAllPairBytes(pairs, index));
         auto value = static_cast<CFDataRef>(CFArrayGetValueAtIndex(pairs, index + 1));
-        const XAOutcome written =
-            target.setValue(name, CFDataGetBytePtr(value),
-                            static_cast<size_t>(CFDataGetLength(value)), 0);
+        const XAOutcome written = target.setValue(name, CFDataGetBytePtr(value),
+                                                  static_cast<size_t>(CFDataGetLength(value)), 0);
         if (!written.done()) {
             XAReportFailure(output, target.path(), name, XAAttributeFailure(written.error, name));
         }

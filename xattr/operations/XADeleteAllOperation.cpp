@@ -48,8 +48,8 @@ XADeleteAllOperationRef XADeleteAllOperationCreate(CFAllocatorRef allocator) {
 }
 
 void XAJobAddDeleteAllOperation(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
-    auto operation = CFRef<XADeleteAllOperationRef>::adopt(
-        XADeleteAllOperationCreate(CFGetAllocator(job)));
+    auto operation =
+        CFRef<XADeleteAllOperationRef>::adopt(XADeleteAllOperationCreate(CFGetAllocator(job)));
     if (!operation || !XAJobAppendOperation(job, operation.get())) {
         XAReportFailure(XAJobGetOutput(job), arguments[0], nullptr, XAOutcome::OutOfMemory());
     }

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "engine/XADiagnostics.h"
+#include "engine/XAOperation.h"
 #include "formats/XADumpReader.h"
 #include "operations/XAAttributeFailureReason.h"
-#include "engine/XAOperation.h"
 #include "runtime/XAMallocHolder.h"
 
 static const char kXAStandardInput[] = "-";

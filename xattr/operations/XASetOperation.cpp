@@ -41,9 +41,9 @@ static Boolean XASetOperationPerform(XAOperationRef cf, const XAPlan & /*plan*/,
     const XASetOperationObject *operation = XASetOperationGetFields(cf);
     const char *key = operation->key;
     // Neither the create nor the replace bit: the attribute is made or its whole value replaced.
-    const XAOutcome written = target.setValue(
-        key, CFDataGetBytePtr(operation->data),
-        static_cast<size_t>(CFDataGetLength(operation->data)), 0);
+    const XAOutcome written =
+        target.setValue(key, CFDataGetBytePtr(operation->data),
+                        static_cast<size_t>(CFDataGetLength(operation->data)), 0);
     if (!written.done()) {
         XAReportFailure(output, target.path(), key, XAAttributeFailure(written.error, key));
     }

@@ -21,7 +21,9 @@ class XAReachedTarget {
 
     // Done when the file was reached; else the refusal of the status query or the open that
     // failed, with its errno.
-    XAOutcome outcome() const { return error_ == 0 ? XAOutcome::Done() : XAOutcome::Refusal(error_); }
+    XAOutcome outcome() const {
+        return error_ == 0 ? XAOutcome::Done() : XAOutcome::Refusal(error_);
+    }
     // What operations act on; when the file was not reached, a target on which every call fails.
     const XATarget &target() const { return target_; }
 

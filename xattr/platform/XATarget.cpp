@@ -29,8 +29,7 @@ ssize_t XATarget::getValue(const char *name, void *value, size_t size) const {
     return XAPlatformPathGetXattr(path_, name, value, size, 0, pathOptions(0));
 }
 
-XAOutcome XATarget::setValue(const char *name, const void *value, size_t size,
-                             int options) const {
+XAOutcome XATarget::setValue(const char *name, const void *value, size_t size, int options) const {
     if (usesDescriptor()) {
         return XATargetChanged(XAPlatformSetXattr(descriptor_, name, value, size, 0, options));
     }
