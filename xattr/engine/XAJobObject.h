@@ -19,10 +19,9 @@ struct XAJobObject {
     CFMutableArrayRef files;
     XAOperationRef listOperation;
     XAOperationRef lastOperation;     // run after the list on each file
-    CFAllocatorRef snapshotAllocator; // the budgeted allocator of the file entries' records,
-                                      // made with the first file
-    CFIndex snapshotBudget;
-    const XAOptionRow *rows; // the setup's rows, rowCount of them
+    CFAllocatorRef snapshotAllocator; // the entries' records' budgeted allocator, from file one
+    CFIndex snapshotBudget;           // the bytes it may hand out
+    const XAOptionRow *rows;          // the setup's rows, rowCount of them
     size_t rowCount;
     XAOutput *output;
     XAPlan plan;
