@@ -19,7 +19,7 @@ struct XAJobObject {
     CFMutableArrayRef files;
     XAOperationRef listOperation;
     XAOperationRef lastOperation;     // run after the list on each file
-    CFAllocatorRef snapshotAllocator; // the entries' records' budgeted allocator, from file one
+    CFAllocatorRef snapshotAllocator; // the entries' records' allocator, made with the first file
     CFIndex snapshotBudget;           // the bytes it may hand out
     const XAOptionRow *rows;          // the setup's rows, rowCount of them
     size_t rowCount;
