@@ -249,6 +249,14 @@ TEST_F(Tree, UnreadableFolderReportedOnce) {
                     {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     EXPECT_EQ(result.out, "top\ntop/B\n\tuser.k\ttop/B\ntop/b\n\tuser.k\ttop/b\n" + kFifo + kSpace);
     EXPECT_EQ(result.err, "xattr: top/a: Permission denied\n");
+    // Named on the command line, it is reported in the one line too, and not walked.
+    ASSERT_EQ(chmod((dir_ / "top/a/z").c_str(), 0666), 0);
+    xatest::RunResult argument =
+        xatest::Run(XATTR_BIN, {"-r", "-s", "k", "v", "top/a"}, dir_.path(), 20,
+                    {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    EXPECT_EQ(argument.out, "");
+    EXPECT_EQ(argument.err, "xattr: top/a: Permission denied\n");
+    EXPECT_EQ(xatest::GetXattr(dir_ / "top/a/z", "user.k"), "top/a/z");
 }
 
 const char *const kBindLoop =
