@@ -6,6 +6,7 @@
 
 #include "engine/XADiagnostics.h"
 #include "engine/XAOperation.h"
+#include "engine/XATreeRun.h"
 #include "platform/XAReachedTarget.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAMallocHolder.h"
@@ -95,16 +96,8 @@ CFMutableArrayRef XAFileGetAttributes(XAFileRef file) {
     return XAFileGetFields(file)->attributes;
 }
 
-static void XAFilePerformEach(CFArrayRef operations, const XAPlan &plan, const XATarget &target,
-                              XAOutput &output) {
-    CFIndex count = CFArrayGetCount(operations);
-    for (CFIndex index = 0; index < count; ++index) {
-        XAOperationPerform(CFArrayGetValueAtIndex(operations, index), plan, target, output);
-    }
-}
-
 bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, const XAPlan &plan,
-                             XAOutput &output) {
+                             XAOutput &output, XATreeRun *tree) {
     CFStringRef path = XAFileGetFields(file)->path;
     XAMallocHolder bytes(XACopyUTF8String(path));
     if (!bytes) {
@@ -117,6 +110,9 @@ bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, const XAPlan
         XAReportFailure(output, bytes.get(), nullptr, reached.outcome());
         return false;
     }
-    XAFilePerformEach(operations, plan, reached.target(), output);
+    XAOperationsPerform(operations, plan, reached.target(), output);
+    if (tree != nullptr) {
+        tree->performBelow(reached.target());
+    }
     return true;
 }

@@ -54,6 +54,14 @@ Boolean XAOperationPerform(XAOperationRef operation, const XAPlan &plan, const X
     return (*cell)(operation, plan, target, output);
 }
 
+void XAOperationsPerform(CFArrayRef operations, const XAPlan &plan, const XATarget &target,
+                         XAOutput &output) {
+    CFIndex count = CFArrayGetCount(operations);
+    for (CFIndex index = 0; index < count; ++index) {
+        XAOperationPerform(CFArrayGetValueAtIndex(operations, index), plan, target, output);
+    }
+}
+
 void XAOperationFinalize(CFTypeRef operation) {
     XAOperationFields *fields = XAOperationGetFields(operation);
     if (fields->perform != nullptr) {

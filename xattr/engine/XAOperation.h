@@ -5,6 +5,7 @@
 #include "engine/XAOutput.h"
 #include "engine/XAPlan.h"
 #include "platform/XATarget.h"
+#include "runtime/CFArray.h"
 #include "runtime/CFData.h"
 #include "runtime/CFString.h"
 #include "runtime/XAClassSupport.h"
@@ -47,5 +48,9 @@ Boolean XAOperationInitPerform(XAOperationRef operation, XAOperationPerformCallB
 // Calls the operation's call-back; false when it has no cell.
 Boolean XAOperationPerform(XAOperationRef operation, const XAPlan &plan, const XATarget &target,
                            XAOutput &output);
+// Performs each of operations in order on target under plan: the one way every file of a run,
+// from the command line or met by a walk, is acted on.
+void XAOperationsPerform(CFArrayRef operations, const XAPlan &plan, const XATarget &target,
+                         XAOutput &output);
 // Frees the perform cell; every operation class's finalizer ends with it.
 void XAOperationFinalize(CFTypeRef operation);

@@ -1,5 +1,6 @@
 #include "platform/XATarget.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -19,22 +20,32 @@ ssize_t XATarget::listNames(char *names, size_t size) const {
     if (usesDescriptor()) {
         return XAPlatformListXattr(descriptor_, names, size, 0);
     }
-    return XAPlatformPathListXattr(path_, names, size, pathOptions(0));
+    if (inFolder()) {
+        return XAPlatformEntryListXattr(folder_, name_, names, size, pathOptions(0));
+    }
+    return XAPlatformPathListXattr(callPath_, names, size, pathOptions(0));
 }
 
 ssize_t XATarget::getValue(const char *name, void *value, size_t size) const {
     if (usesDescriptor()) {
         return XAPlatformGetXattr(descriptor_, name, value, size, 0, 0);
     }
-    return XAPlatformPathGetXattr(path_, name, value, size, 0, pathOptions(0));
+    if (inFolder()) {
+        return XAPlatformEntryGetXattr(folder_, name_, name, value, size, pathOptions(0));
+    }
+    return XAPlatformPathGetXattr(callPath_, name, value, size, 0, pathOptions(0));
 }
 
 XAOutcome XATarget::setValue(const char *name, const void *value, size_t size, int options) const {
     if (usesDescriptor()) {
         return XATargetChanged(XAPlatformSetXattr(descriptor_, name, value, size, 0, options));
     }
+    if (inFolder()) {
+        return XATargetChanged(
+            XAPlatformEntrySetXattr(folder_, name_, name, value, size, pathOptions(options)));
+    }
     return XATargetChanged(
-        XAPlatformPathSetXattr(path_, name, value, size, 0, pathOptions(options)));
+        XAPlatformPathSetXattr(callPath_, name, value, size, 0, pathOptions(options)));
 }
 
 XAOutcome XATarget::removeValue(const char *name) const {
@@ -42,8 +53,11 @@ XAOutcome XATarget::removeValue(const char *name) const {
         return XATargetChanged(
             XAPlatformRemoveXattr(descriptor_, name, XA_XATTR_CREATE | XA_XATTR_REPLACE));
     }
-    return XATargetChanged(
-        XAPlatformPathRemoveXattr(path_, name, pathOptions(XA_XATTR_CREATE | XA_XATTR_REPLACE)));
+    if (inFolder()) {
+        return XATargetChanged(XAPlatformEntryRemoveXattr(folder_, name_, name, pathOptions(0)));
+    }
+    return XATargetChanged(XAPlatformPathRemoveXattr(
+        callPath_, name, pathOptions(XA_XATTR_CREATE | XA_XATTR_REPLACE)));
 }
 
 bool XATarget::mayHold(const char *name) const {
@@ -51,8 +65,10 @@ bool XATarget::mayHold(const char *name) const {
     int queried = -1;
     if (descriptor_ >= 0) {
         queried = fstat(descriptor_, &status);
-    } else if (path_ != nullptr) {
-        queried = followsFinalLink() ? stat(path_, &status) : lstat(path_, &status);
+    } else if (inFolder()) {
+        queried = fstatat(folder_, name_, &status, followsFinalLink() ? 0 : AT_SYMLINK_NOFOLLOW);
+    } else if (callPath_ != nullptr) {
+        queried = followsFinalLink() ? stat(callPath_, &status) : lstat(callPath_, &status);
     }
     return queried != 0 || XAPlatformFileTypeMayHoldName(status.st_mode, name);
 }
