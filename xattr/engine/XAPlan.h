@@ -37,6 +37,9 @@ struct XAPlan {
     XAValueEncoding encoding = XAValueEncoding::Text;
     // The name patterns of every --match, borrowed from the command line.
     XANamePatterns names;
+    // The folder of --root, the last one given, borrowed from the command line; NULL without
+    // one. Only a stand-alone option reads it: a line without one is unusable.
+    const char *root = nullptr;
 
     XAPlan() = default;
     XAPlan(const XAPlan &) = delete;

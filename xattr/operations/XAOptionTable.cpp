@@ -105,6 +105,9 @@ constexpr XAOptionRow kOptions[] = {
     XAStandAloneRow("--restore", XAJobAddRestoreOperation,
                     "        --restore:       dump  set the attributes a dump holds (-: standard "
                     "input)\n"),
+    XAOperandSettingRow("--root", nullptr, XAPlanSettleRoot, nullptr,
+                        "           --root:       dir  restore below dir and nowhere else (with "
+                        "--restore)\n"),
     XAOperandSettingRow("--match", "-m", XAPlanSettleMatch, XAJobCheckMatch,
                         "          --match: [-m]  pattern  only the names that match (-: every "
                         "name)\n"),
