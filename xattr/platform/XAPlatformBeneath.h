@@ -8,10 +8,6 @@
 // that races a `..` of the path is retried a few times before EAGAIN is returned.
 int XAPlatformOpenBeneath(int folder, const char *path, int flags);
 
-// Whether XAPlatformOpenBeneath can work here: false once it has said ENOSYS, or after
-// XAPlatformForgetOpenBeneath.
-bool XAPlatformHasOpenBeneath();
-
-// Makes XAPlatformOpenBeneath fail with ENOSYS from now on, as on a kernel without it: how tests
-// reach the older kernels' form of a restore on this one.
-void XAPlatformForgetOpenBeneath();
+// While pretend is true, XAPlatformOpenBeneath fails with ENOSYS, as on a kernel without it: how
+// tests reach the older kernels' form of a restore on this one.
+void XAPlatformPretendNoOpenBeneath(bool pretend);

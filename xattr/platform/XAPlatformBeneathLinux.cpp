@@ -24,11 +24,12 @@ constexpr uint64_t kXAResolveBeneath = 0x08;
 constexpr int kXAOpenBeneathTries = 8;
 
 bool gXAOpenBeneathMissing = false;
+bool gXAOpenBeneathPretendMissing = false;
 
 } // namespace
 
 int XAPlatformOpenBeneath(int folder, const char *path, int flags) {
-    if (gXAOpenBeneathMissing) {
+    if (gXAOpenBeneathMissing || gXAOpenBeneathPretendMissing) {
         errno = ENOSYS;
         return -1;
     }
@@ -49,10 +50,6 @@ int XAPlatformOpenBeneath(int folder, const char *path, int flags) {
     }
 }
 
-bool XAPlatformHasOpenBeneath() {
-    return !gXAOpenBeneathMissing;
-}
-
-void XAPlatformForgetOpenBeneath() {
-    gXAOpenBeneathMissing = true;
+void XAPlatformPretendNoOpenBeneath(bool pretend) {
+    gXAOpenBeneathPretendMissing = pretend;
 }

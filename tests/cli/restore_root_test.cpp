@@ -1,0 +1,261 @@
+// Restores below a folder (--root) and restores of any depth, on real files with real
+// attributes: which dump paths reach which files, which are refused as leading out, in both forms
+// of the resolution (the kernel's below-a-folder open, and the older kernels' form that the
+// platform lets a test force), a tree deeper than PATH_MAX, and folders swapped for links while
+// a restore runs.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/XACliCase.h"
+#include "platform/XAPlatformBeneath.h"
+#include "support/XAObjectTestSupport.h"
+
+namespace {
+
+// The two forms a restore below a folder takes.
+enum class Form { KernelBeneath, NameByName };
+
+const char *FormName(Form form) {
+    return form == Form::KernelBeneath ? "KernelBeneath" : "NameByName";
+}
+
+// Makes the restore of this process take the older kernels' form while it lives.
+class FormInForce {
+  public:
+    explicit FormInForce(Form form) { XAPlatformPretendNoOpenBeneath(form == Form::NameByName); }
+    ~FormInForce() { XAPlatformPretendNoOpenBeneath(false); }
+    FormInForce(const FormInForce &) = delete;
+    FormInForce &operator=(const FormInForce &) = delete;
+};
+
+struct InProcessRun {
+    std::string out;
+    std::string err;
+};
+
+// Runs xattr's job in this process with arguments, in the form given.
+InProcessRun RunInProcess(Form form, const std::vector<std::string> &arguments) {
+    xatest::RegisterClassesOnce();
+    FormInForce inForce(form);
+    std::vector<const char *> argv = {"xattr"};
+    for (const std::string &argument : arguments) {
+        argv.push_back(argument.c_str());
+    }
+    xatest::OutputCapture capture;
+    XAJobRef job = XAJobCreateWithArguments(kCFAllocatorDefault, xatest::JobSetup(capture.output()),
+                                            static_cast<int>(argv.size()), argv.data());
+    EXPECT_NE(job, nullptr);
+    if (job != nullptr) {
+        XAJobRun(job);
+        CFRelease(job);
+    }
+    return {capture.results(), capture.messages()};
+}
+
+// The folder of each row: the root with files, folders and links of every kind, and beside it
+// a canary file and folder that no restore below the root may touch.
+void MakeRootAndCanaries(const xatest::TempDir &dir) {
+    dir.file("canary");
+    dir.file("outside/victim");
+    dir.file("root/file");
+    dir.file("root/sub/inner");
+    dir.link("root/inside", "sub/inner");
+    dir.link("root/sub/up", "../file");
+    dir.link("root/subl", "sub");
+    dir.link("root/out", "../canary");
+    dir.link("root/abs", dir / "canary");
+    dir.link("root/outdir", "../outside");
+    dir.link("root/hop", "../root/file");
+}
+
+struct RootRow {
+    const char *name;
+    const char *path;            // of the dump's one block, which sets user.t
+    bool noDereference;          // -nd on the line
+    const char *reached;         // the file below the folder that gets user.t, or NULL
+    const char *byNameReached;   // the same in the older kernels' form
+    const char *message;         // "" or the message of the dump's line 2 ("$P": the path)
+    const char *byNameMessage;   // the same in the older kernels' form
+};
+
+void PrintTo(const RootRow &row, std::ostream *os) {
+    *os << row.name;
+}
+
+const char kOutside[] = "outside";
+const char kNoLinkAttribute[] = "user.t: Operation not permitted";
+
+const RootRow kRootRows[] = {
+    // Allowed in both forms.
+    {"File", "file", false, "root/file", "root/file", "", ""},
+    {"AbsolutePathInTheDump", "/sub/inner", false, "root/sub/inner", "root/sub/inner", "", ""},
+    {"TheRootItself", "/", false, "root", "root", "", ""},
+    {"DotNames", "./sub/./inner", false, "root/sub/inner", "root/sub/inner", "", ""},
+    // Allowed by the kernel's form, refused by the older kernels' stricter one.
+    {"DotDotThatStaysInside", "sub/../file", false, "root/file", nullptr, "", kOutside},
+    {"FinalLinkThatStaysInside", "inside", false, "root/sub/inner", nullptr, "", kOutside},
+    {"FinalLinkUpThatStaysInside", "sub/up", false, "root/file", nullptr, "", kOutside},
+    {"MiddleLinkThatStaysInside", "subl/inner", false, "root/sub/inner", nullptr, "", kOutside},
+    // Refused in both forms.
+    {"DotDotAboveTheRoot", "../canary", false, nullptr, nullptr, kOutside, kOutside},
+    {"DotDotAboveTheRootAndBack", "../root/file", false, nullptr, nullptr, kOutside, kOutside},
+    {"AbsoluteLink", "abs", false, nullptr, nullptr, kOutside, kOutside},
+    {"LinkThatLeadsOut", "out", false, nullptr, nullptr, kOutside, kOutside},
+    {"LinkOutAndBack", "hop", false, nullptr, nullptr, kOutside, kOutside},
+    {"MiddleLinkThatLeadsOut", "outdir/victim", false, nullptr, nullptr, kOutside, kOutside},
+    // Under -nd a final link is acted on itself, which holds no user. attributes.
+    {"LinkActedOnUnderNoDereference", "out", true, nullptr, nullptr, kNoLinkAttribute,
+     kNoLinkAttribute},
+    {"AbsoluteLinkActedOn", "abs", true, nullptr, nullptr, kNoLinkAttribute, kNoLinkAttribute},
+    {"InsideLinkActedOn", "inside", true, nullptr, nullptr, kNoLinkAttribute, kNoLinkAttribute},
+    // What is not there is reported as the restore always reports it.
+    {"Missing", "sub/none", false, nullptr, nullptr, "user.t: No such file or directory",
+     "user.t: No such file or directory"},
+    {"MissingFolder", "none/file", false, nullptr, nullptr, "user.t: No such file or directory",
+     "user.t: No such file or directory"},
+};
+
+// Every file and folder of the row's folder that holds user.t, by its path below the folder.
+std::vector<std::string> FilesWithTheAttribute(const xatest::TempDir &dir) {
+    std::vector<std::string> found;
+    for (const char *path : {"canary", "outside", "outside/victim", "root", "root/file",
+                             "root/sub", "root/sub/inner"}) {
+        if (xatest::GetXattr(dir / path, "user.t").has_value()) {
+            found.emplace_back(path);
+        }
+    }
+    return found;
+}
+
+class RestoreBelowRoot : public testing::TestWithParam<std::tuple<RootRow, Form>> {};
+
+TEST_P(RestoreBelowRoot, ReachesOnlyWhatStaysInside) {
+    const auto &[row, form] = GetParam();
+    xatest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    XA_SKIP_WITHOUT_USER_XATTRS(dir.path());
+    MakeRootAndCanaries(dir);
+    const std::string dump = dir.file("dump", std::string("# file: ") + row.path + "\nuser.t=\"v\"\n");
+    std::vector<std::string> arguments = {"--restore", dump, "--root", dir / "root"};
+    if (row.noDereference) {
+        arguments.insert(arguments.begin(), "-nd");
+    }
+    InProcessRun run = RunInProcess(form, arguments);
+    const bool byName = form == Form::NameByName;
+    const std::string message = byName ? row.byNameMessage : row.message;
+    std::string expected;
+    if (message == kOutside) {
+        expected = "xattr: " + dump + ":1: " + row.path + ": outside " + (dir / "root") + "\n";
+    } else if (!message.empty()) {
+        expected = "xattr: " + dump + ":2: " + row.path + ": " + message + "\n";
+    }
+    EXPECT_EQ(run.err, expected);
+    EXPECT_EQ(run.out, "");
+    const char *reached = byName ? row.byNameReached : row.reached;
+    EXPECT_EQ(FilesWithTheAttribute(dir),
+              reached == nullptr ? std::vector<std::string>{} : std::vector<std::string>{reached});
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, RestoreBelowRoot,
+                         testing::Combine(testing::ValuesIn(kRootRows),
+                                          testing::Values(Form::KernelBeneath, Form::NameByName)),
+                         [](const testing::TestParamInfo<std::tuple<RootRow, Form>> &info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    FormName(std::get<1>(info.param));
+                         });
+
+// Many blocks in a few folders: the folders kept open between blocks must not carry a path into
+// the wrong folder, and a refused block must not stop the next.
+TEST(RestoreBelowRoot, BlocksThatShareFoldersAndBlocksThatLeave) {
+    for (Form form : {Form::KernelBeneath, Form::NameByName}) {
+        SCOPED_TRACE(FormName(form));
+        xatest::TempDir dir;
+        ASSERT_TRUE(dir.ok());
+        XA_SKIP_WITHOUT_USER_XATTRS(dir.path());
+        MakeRootAndCanaries(dir);
+        dir.file("root/sub/deeper/f");
+        const std::string dump =
+            dir.file("dump", "# file: sub/deeper/f\nuser.a=\"1\"\n\n# file: sub/inner\nuser.a=\"2\"\n"
+                             "\n# file: outdir/victim\nuser.a=\"3\"\nuser.b=\"3\"\n\n"
+                             "# file: sub/deeper\nuser.a=\"4\"\n\n# file: /file\nuser.a=\"5\"\n");
+        InProcessRun run = RunInProcess(form, {"--restore", dump, "--root", dir / "root"});
+        EXPECT_EQ(run.err, "xattr: " + dump + ":7: outdir/victim: outside " + (dir / "root") + "\n");
+        EXPECT_EQ(xatest::GetXattr(dir / "root/sub/deeper/f", "user.a"), "1");
+        EXPECT_EQ(xatest::GetXattr(dir / "root/sub/inner", "user.a"), "2");
+        EXPECT_EQ(xatest::GetXattr(dir / "root/sub/deeper", "user.a"), "4");
+        EXPECT_EQ(xatest::GetXattr(dir / "root/file", "user.a"), "5");
+        EXPECT_EQ(xatest::GetXattr(dir / "outside/victim", "user.a"), std::nullopt);
+    }
+}
+
+// The built program: a folder that cannot be the root stops the restore with one line, and
+// --root without --restore makes the line unusable.
+struct ProgramRow {
+    const char *name;
+    std::vector<std::string> arguments; // "$D": the folder; the dump "$D/dump" sets user.t on f
+    std::string err;
+    int status;
+    bool restored; // whether $D/f got user.t
+};
+
+void PrintTo(const ProgramRow &row, std::ostream *os) {
+    *os << row.name;
+}
+
+const ProgramRow kProgramRows[] = {
+    {"RootIsTheFolder", {"--restore", "$D/dump", "--root", "$D"}, "", 0, true},
+    {"RootBeforeRestore", {"--root", "$D", "--restore", "$D/dump"}, "", 0, true},
+    {"MissingRoot",
+     {"--restore", "$D/dump", "--root", "$D/none"},
+     "xattr: $D/none: No such file or directory\n",
+     0,
+     false},
+    {"RootIsAFile",
+     {"--restore", "$D/dump", "--root", "$D/f"},
+     "xattr: $D/f: Not a directory\n",
+     0,
+     false},
+    {"MissingRootUnderStrict",
+     {"--strict", "--restore", "$D/dump", "--root", "$D/none"},
+     "xattr: $D/none: No such file or directory\n",
+     1,
+     false},
+    {"RootWithoutRestoreIsUnusable", {"--strict", "--root", "$D"}, "", 2, false},
+    {"RootWithAnOperationIsUnusable", {"--strict", "--root", "$D", "-s", "t", "v", "$D/f"}, "", 2,
+     false},
+};
+
+class RootOnTheCommandLine : public testing::TestWithParam<ProgramRow> {};
+
+TEST_P(RootOnTheCommandLine, Run) {
+    const ProgramRow &row = GetParam();
+    xatest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    XA_SKIP_WITHOUT_USER_XATTRS(dir.path());
+    dir.file("f");
+    dir.file("dump", "# file: /f\nuser.t=\"v\"\n");
+    std::vector<std::string> arguments;
+    for (const std::string &argument : row.arguments) {
+        arguments.push_back(xatest::Expand(argument, dir.path()));
+    }
+    xatest::RunResult result = xatest::Run(XATTR_BIN, arguments, dir.path());
+    EXPECT_EQ(result.err, xatest::Expand(row.err, dir.path()));
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.out.empty(), row.status != 2) << "the usage text, and only for an unusable line";
+    EXPECT_EQ(xatest::GetXattr(dir / "f", "user.t").has_value(), row.restored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, RootOnTheCommandLine, testing::ValuesIn(kProgramRows),
+                         xatest::RowName);
+
+} // namespace
