@@ -143,8 +143,7 @@ static void XARestoreFrom(const XARestoreRun &run) {
         } else if (event.kind == XADumpEventKind::Attribute) {
             XARestoreAttribute(event, &block, run);
         } else {
-            XAPrintError(run.output, "xattr: %s:%ld: %s\n", run.dumpName, event.line,
-                         event.reason);
+            XAPrintError(run.output, "xattr: %s:%ld: %s\n", run.dumpName, event.line, event.reason);
         }
     }
 }
@@ -155,8 +154,8 @@ static void XARestoreWith(const XARestoreOperationObject *operation, int descrip
     XARestoreResolver resolver(operation->link);
     XAOutcome started = resolver.start(operation->root);
     if (!started.done()) {
-        XAPrintError(output, "xattr: %s: %s\n",
-                     operation->root == nullptr ? "/" : operation->root, started.reason());
+        XAPrintError(output, "xattr: %s: %s\n", operation->root == nullptr ? "/" : operation->root,
+                     started.reason());
         return;
     }
     XADumpReader reader(descriptor);

@@ -116,8 +116,8 @@ XAOutcome XARestoreResolver::step(int from, const char *rest, size_t length, siz
     const int error = errno;
     struct stat status;
     if (error == EXDEV ||
-        (scope_ == Scope::BeneathByName && fstatat(from, names, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-         S_ISLNK(status.st_mode))) {
+        (scope_ == Scope::BeneathByName &&
+         fstatat(from, names, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode))) {
         return XAOutcome::Refused(kXARestoreOutside);
     }
     return XAOutcome::Failed(error);
