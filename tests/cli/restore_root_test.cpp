@@ -249,8 +249,8 @@ class DeepChain {
     std::string dump(const std::string &prefix, const std::string &name) const {
         std::string text;
         for (int level = 0; level <= depth_ + 1; ++level) {
-            text += "# file: " + prefix + path(level) + "\n" + name + "=\"" +
-                    std::to_string(level) + "\"\n\n";
+            text.append("# file: ").append(prefix).append(path(level)).append("\n");
+            text.append(name).append("=\"").append(std::to_string(level)).append("\"\n\n");
         }
         return text;
     }
@@ -421,6 +421,8 @@ const ProgramRow kProgramRows[] = {
      {"--strict", "--restore", "$D/dump", "--root", "$D/none"},
      "xattr: $D/none: No such file or directory\n",
      1,
+     false},
+    {"RootWithoutItsFolderIsUnusable", {"--strict", "--restore", "$D/dump", "--root"}, "", 2,
      false},
     {"RootWithoutRestoreIsUnusable", {"--strict", "--root", "$D"}, "", 2, false},
     {"RootWithAnOperationIsUnusable",
