@@ -4,15 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <optional>
 
 #include "engine/XADiagnostics.h"
 #include "operations/XAAttributeFailureReason.h"
 #include "operations/XADumpReader.h"
+#include "operations/XARestoreBlock.h"
 #include "operations/XARestoreResolver.h"
-#include "platform/XAReachedEntry.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAMallocHolder.h"
 
@@ -41,40 +39,6 @@ static const char *XARestoreDumpName(const char *dump) {
     return std::strcmp(dump, kXAStandardInput) == 0 ? "standard input" : dump;
 }
 
-// What the restore knows of the block it is in: where its file is, once its first attribute
-// asked for it.
-struct XARestoreBlock {
-    long line = 0; // of its "# file:" line
-    bool reached = false;
-    XAOutcome outcome;
-    std::optional<XAReachedEntry> entry;
-    // A file that a final link led to, open as an O_PATH descriptor: its /proc path, which leads
-    // to exactly that inode.
-    char opened[32] = {};
-    XATarget target = XATarget::None();
-
-    void reset(long blockLine) {
-        line = blockLine;
-        reached = false;
-        entry.reset();
-        target = XATarget::None();
-    }
-    // The target of what the resolver reached for path.
-    void reach(const XARestoreEntry &found, const char *path) {
-        if (*found.name == '\0') {
-            std::snprintf(opened, sizeof opened, "/proc/self/fd/%d", found.folder);
-            target = XATarget::AtPathShownAs(opened, XAFinalLink::Follow, path);
-            return;
-        }
-        const XAFinalLink link = found.follow ? XAFinalLink::Follow : XAFinalLink::ActOn;
-        entry.emplace(found.folder, found.name, path, link);
-        if (entry->error() != 0) {
-            outcome = XAOutcome::Failed(entry->error());
-        }
-        target = entry->target();
-    }
-};
-
 // What a restore reads and writes with.
 struct XARestoreRun {
     XADumpReader &reader;
@@ -84,44 +48,27 @@ struct XARestoreRun {
     XAOutput &output;
 };
 
-// Sets one attribute of the dump on the entry its block leads to, or reports with the dump's
-// line why it cannot.
-static void XARestoreSet(const XADumpEvent &event, const XARestoreBlock &block,
-                         const XARestoreRun &run) {
-    XAMallocHolder name(XAOperationCopyAttributeName(event.name));
-    if (!name || block.outcome.outOfMemory()) {
-        XAPrintError(run.output, "xattr: %s:%ld: out of memory\n", run.dumpName, event.line);
-        return;
-    }
-    int error = block.outcome.error;
-    if (block.outcome.done()) {
-        if (block.target.setValue(name.get(), event.value, event.valueLength, 0) == 0) {
-            return;
-        }
-        error = errno;
-    }
-    XAPrintError(run.output, "xattr: %s:%ld: %s: %s: %s\n", run.dumpName, event.line, event.path,
-                 name.get(), XAAttributeFailureReason(error, name.get()));
-}
-
-// Acts on an attribute line: its block's file is reached the first time, and a path that leads
-// out of the root is reported once for the whole block.
+// Sets one attribute of the dump on the file of its block, or reports with the dump's line why
+// it cannot; a path that leads out of the root is reported once for the whole block.
 static void XARestoreAttribute(const XADumpEvent &event, XARestoreBlock *block,
                                const XARestoreRun &run) {
-    if (!block->reached) {
-        block->reached = true;
-        XARestoreEntry found;
-        block->outcome = run.resolver.reach(event.path, event.pathLength, &found);
-        if (block->outcome.done()) {
-            block->reach(found, event.path);
-        }
-        if (block->outcome.kind == XAOutcomeKind::Refused) {
-            XAPrintError(run.output, "xattr: %s:%ld: %s: %s %s\n", run.dumpName, block->line,
-                         event.path, block->outcome.reason(), run.root);
-        }
+    if (block->reached() && block->outcome().kind == XAOutcomeKind::Refused) {
+        return;
     }
-    if (block->outcome.kind != XAOutcomeKind::Refused) {
-        XARestoreSet(event, *block, run);
+    if (!block->reached()) {
+        block->reach(run.resolver, event.path, event.pathLength);
+    }
+    XAMallocHolder name(XAOperationCopyAttributeName(event.name));
+    XAOutcome set =
+        name ? block->set(name.get(), event.value, event.valueLength) : XAOutcome::OutOfMemory();
+    if (set.kind == XAOutcomeKind::Refused) {
+        XAPrintError(run.output, "xattr: %s:%ld: %s: %s %s\n", run.dumpName, block->line(),
+                     event.path, set.reason(), run.root);
+    } else if (set.outOfMemory()) {
+        XAPrintError(run.output, "xattr: %s:%ld: out of memory\n", run.dumpName, event.line);
+    } else if (!set.done()) {
+        XAPrintError(run.output, "xattr: %s:%ld: %s: %s: %s\n", run.dumpName, event.line,
+                     event.path, name.get(), XAAttributeFailureReason(set.error, name.get()));
     }
 }
 

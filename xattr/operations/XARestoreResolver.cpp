@@ -184,11 +184,18 @@ XAOutcome XARestoreResolver::reachFolder(const char *key, size_t length, size_t 
 XAOutcome XARestoreResolver::finalEntry(const char *path, size_t begin, size_t end,
                                         XARestoreEntry *entry) {
     entry->follow = scope_ == Scope::Trusting && link_ == XAFinalLink::Follow;
-    struct stat status;
-    if (scope_ == Scope::Trusting || link_ == XAFinalLink::ActOn ||
-        std::strcmp(entry->name, ".") == 0) {
-        return XAOutcome::Done();
+    entry->unchecked = scope_ != Scope::Trusting && link_ == XAFinalLink::Follow &&
+                       std::strcmp(entry->name, ".") != 0;
+    // The path below the root, for a final link that followFinalLink must follow.
+    if (entry->unchecked && terminated(whole_, path + begin, end - begin) == nullptr) {
+        return XAOutcome::OutOfMemory();
     }
+    return XAOutcome::Done();
+}
+
+XAOutcome XARestoreResolver::followFinalLink(XARestoreEntry *entry) {
+    entry->unchecked = false;
+    struct stat status;
     if (fstatat(entry->folder, entry->name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
         return XAOutcome::Failed(errno);
     }
@@ -200,12 +207,9 @@ XAOutcome XARestoreResolver::finalEntry(const char *path, size_t begin, size_t e
     }
     // The link is followed from the root, so that it may lead anywhere below it; a path too
     // long for one call is followed below its own folder.
-    const char *whole = terminated(scratch_, path + begin, end - begin);
-    if (whole == nullptr) {
-        return XAOutcome::OutOfMemory();
-    }
-    final_ = end - begin < PATH_MAX
-                 ? XAPlatformOpenBeneath(root_, whole, O_PATH | O_CLOEXEC)
+    const size_t length = whole_.count() - 1;
+    final_ = length < PATH_MAX
+                 ? XAPlatformOpenBeneath(root_, whole_.data(), O_PATH | O_CLOEXEC)
                  : XAPlatformOpenBeneath(entry->folder, entry->name, O_PATH | O_CLOEXEC);
     if (final_ < 0) {
         return errno == EXDEV ? XAOutcome::Refused(kXARestoreOutside) : XAOutcome::Failed(errno);

@@ -25,6 +25,10 @@ struct XARestoreEntry {
     int folder = -1;
     const char *name = "";
     bool follow = false; // whether a final link of name is followed
+    // Below the root without -nd: name may be a link, to be followed only while it stays below
+    // the root. Until followFinalLink has looked, name is acted on itself, which for a link
+    // refuses every user. attribute (EPERM) and would give another one to the link.
+    bool unchecked = false;
 };
 
 class XARestoreResolver {
@@ -40,6 +44,11 @@ class XARestoreResolver {
     // Refused(kXARestoreOutside) for a path that would leave the root; Failed with the errno of
     // the open that failed; OutOfMemory.
     XAOutcome reach(const char *path, size_t length, XARestoreEntry *entry);
+    // Looks whether the unchecked name of *entry (from the last reach) is a link, and if so
+    // follows it from the root: Done with *entry on the file it leads to, or unchanged when it
+    // is no link; Refused(kXARestoreOutside) when it leads out (or, without the kernel's
+    // below-a-folder open, for any link); Failed with the errno of the call that failed.
+    XAOutcome followFinalLink(XARestoreEntry *entry);
 
   private:
     enum class Scope {
@@ -72,5 +81,6 @@ class XARestoreResolver {
     XAGrowableArray<Level> levels_;
     XAGrowableArray<char> held_; // the path of the deepest level, as its dump line wrote it
     XAGrowableArray<char> name_;
+    XAGrowableArray<char> whole_; // the last path below the root, NUL-terminated
     XAGrowableArray<char> scratch_;
 };
