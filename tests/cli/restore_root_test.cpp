@@ -202,6 +202,36 @@ TEST(RestoreBelowRoot, BlocksThatShareFoldersAndBlocksThatLeave) {
     }
 }
 
+// A name that a link can hold (only root may set trusted. ones) is never given to a final link
+// in place of the file it leads to, and a link that leads out is refused for it as for any.
+TEST(RestoreBelowRoot, NamesThatLinksCanHoldFollowTheLinkToo) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can set trusted. attributes, the ones a link can hold";
+    }
+    for (Form form : {Form::KernelBeneath, Form::NameByName}) {
+        SCOPED_TRACE(FormName(form));
+        xatest::TempDir dir;
+        ASSERT_TRUE(dir.ok());
+        XA_SKIP_WITHOUT_USER_XATTRS(dir.path());
+        MakeRootAndCanaries(dir);
+        const std::string dump = dir.file("dump", "# file: inside\ntrusted.t=\"v\"\n\n"
+                                                  "# file: out\ntrusted.t=\"v\"\n");
+        InProcessRun run = RunInProcess(form, {"--restore", dump, "--root", dir / "root"});
+        const std::string outside = ": outside " + (dir / "root") + "\n";
+        char value[8];
+        EXPECT_EQ(lgetxattr((dir / "root/inside").c_str(), "trusted.t", value, sizeof value), -1);
+        EXPECT_EQ(getxattr((dir / "canary").c_str(), "trusted.t", value, sizeof value), -1);
+        if (form == Form::KernelBeneath) {
+            EXPECT_EQ(run.err, "xattr: " + dump + ":4: out" + outside);
+            EXPECT_EQ(getxattr((dir / "root/sub/inner").c_str(), "trusted.t", value, sizeof value),
+                      1);
+        } else {
+            EXPECT_EQ(run.err, "xattr: " + dump + ":1: inside" + outside + "xattr: " + dump +
+                                   ":4: out" + outside);
+        }
+    }
+}
+
 // A chain of folders "top/d/d/..." depth deep below dir, with a file f at the bottom, made and
 // read a folder at a time since its paths are longer than any path call takes.
 class DeepChain {
