@@ -177,15 +177,22 @@ INSTANTIATE_TEST_SUITE_P(Paths, RestoreBelowRoot,
                                     FormName(std::get<1>(info.param));
                          });
 
-// Many blocks in a few folders: the folders kept open between blocks must not carry a path into
-// the wrong folder, and a refused block must not stop the next.
-TEST(RestoreBelowRoot, BlocksThatShareFoldersAndBlocksThatLeave) {
+// Runs body(form, dir) in each form, each time on a fresh folder of MakeRootAndCanaries.
+template <typename Body> void InEachFormOnAFreshRoot(Body body) {
     for (Form form : {Form::KernelBeneath, Form::NameByName}) {
         SCOPED_TRACE(FormName(form));
         xatest::TempDir dir;
         ASSERT_TRUE(dir.ok());
         XA_SKIP_WITHOUT_USER_XATTRS(dir.path());
         MakeRootAndCanaries(dir);
+        body(form, dir);
+    }
+}
+
+// Many blocks in a few folders: the folders kept open between blocks must not carry a path into
+// the wrong folder, and a refused block must not stop the next.
+TEST(RestoreBelowRoot, BlocksThatShareFoldersAndBlocksThatLeave) {
+    InEachFormOnAFreshRoot([](Form form, const xatest::TempDir &dir) {
         dir.file("root/sub/deeper/f");
         const std::string dump = dir.file(
             "dump", "# file: sub/deeper/f\nuser.a=\"1\"\n\n# file: sub/inner\nuser.a=\"2\"\n"
@@ -199,7 +206,7 @@ TEST(RestoreBelowRoot, BlocksThatShareFoldersAndBlocksThatLeave) {
         EXPECT_EQ(xatest::GetXattr(dir / "root/sub/deeper", "user.a"), "4");
         EXPECT_EQ(xatest::GetXattr(dir / "root/file", "user.a"), "5");
         EXPECT_EQ(xatest::GetXattr(dir / "outside/victim", "user.a"), std::nullopt);
-    }
+    });
 }
 
 // A name that a link can hold (only root may set trusted. ones) is never given to a final link
@@ -208,12 +215,7 @@ TEST(RestoreBelowRoot, NamesThatLinksCanHoldFollowTheLinkToo) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "only root can set trusted. attributes, the ones a link can hold";
     }
-    for (Form form : {Form::KernelBeneath, Form::NameByName}) {
-        SCOPED_TRACE(FormName(form));
-        xatest::TempDir dir;
-        ASSERT_TRUE(dir.ok());
-        XA_SKIP_WITHOUT_USER_XATTRS(dir.path());
-        MakeRootAndCanaries(dir);
+    InEachFormOnAFreshRoot([](Form form, const xatest::TempDir &dir) {
         const std::string dump = dir.file("dump", "# file: inside\ntrusted.t=\"v\"\n\n"
                                                   "# file: out\ntrusted.t=\"v\"\n");
         InProcessRun run = RunInProcess(form, {"--restore", dump, "--root", dir / "root"});
@@ -229,7 +231,7 @@ TEST(RestoreBelowRoot, NamesThatLinksCanHoldFollowTheLinkToo) {
             EXPECT_EQ(run.err, "xattr: " + dump + ":1: inside" + outside + "xattr: " + dump +
                                    ":4: out" + outside);
         }
-    }
+    });
 }
 
 // A chain of folders "top/d/d/..." depth deep below dir, with a file f at the bottom, made and
