@@ -106,9 +106,10 @@ TEST(TreeRunMemory, TwentyTimesTheFilesHoldNoMore) {
 std::string WriteDump(const xatest::TempDir &dir, const std::string &name, int files) {
     std::string text;
     for (int file = 0; file < files; ++file) {
-        const std::string folder = "k" + std::to_string(file);
+        std::string folder = "k";
+        folder += std::to_string(file);
         dir.folder(folder);
-        text += "# file: " + (dir / folder) + "/missing/f\n";
+        text.append("# file: ").append(dir / folder).append("/missing/f\n");
         for (const char *attribute : {"user.a=\"text\"", "user.b=0x00ff", "user.c=0sAAE=", "d=v"}) {
             text.append(attribute).append("\n");
         }
