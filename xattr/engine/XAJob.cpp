@@ -101,7 +101,6 @@ struct XAJobTaken {
     int operations = 0;
     int standAlone = 0;
     int fileGroups = 0;
-    bool truncated = false; // the last option lacked its operands
 };
 
 // Counts an option of row's kind that the loop took; settings do not count.
@@ -131,7 +130,6 @@ Boolean XAJobParseArguments(XAJobRef job, int argc, const char *const argv[]) {
         }
         int result = XAOptionRowParse(*row, job, count, arguments);
         if (result < 0) {
-            taken.truncated = true;
             break;
         }
         XAJobCountOption(&taken, *row);
@@ -141,11 +139,8 @@ Boolean XAJobParseArguments(XAJobRef job, int argc, const char *const argv[]) {
     const bool withFiles = taken.operations > 0 && taken.fileGroups > 0 && taken.standAlone == 0;
     fields->standAlone = taken.standAlone > 0 && taken.operations == 0 && taken.fileGroups == 0;
     const bool usable = withFiles || fields->standAlone;
-    // A stand-alone line has no files to follow its options: one short of its operands (a
-    // --root without its folder) is a mistake, never a line to run without it.
-    const bool rootRead = fields->plan.root == nullptr || fields->standAlone;
-    const bool whole = !(fields->standAlone && taken.truncated);
-    return usable && rootRead && whole && fields->plan.usable;
+    const bool rootRead = !fields->plan.has(XAPlanRooted) || fields->standAlone;
+    return usable && rootRead && fields->plan.usable;
 }
 
 // How the run treats a final symbolic link of its files.
