@@ -25,12 +25,12 @@ namespace {
 
 struct EntryCase {
     const char *name;
-    XAEntryWay way;
-    const char *entry; // "f" (a file), "l" (a link to it), "p" (a FIFO) or "gone"
-    XAFinalLink link;
-    int error;           // what error() says, or 0
+    const char *entry;   // "f" (a file), "l" (a link to it), "p" (a FIFO) or "gone"
     const char *landsOn; // the file whose own attribute a set changes, when error is 0
-    bool descriptor;     // whether the target has a descriptor of its own
+    XAEntryWay way;
+    XAFinalLink link;
+    int error;       // what error() says, or 0
+    bool descriptor; // whether the target has a descriptor of its own
 };
 
 void PrintTo(const EntryCase &row, std::ostream *os) {
@@ -43,17 +43,17 @@ constexpr XAFinalLink kActOn = XAFinalLink::ActOn;
 constexpr XAFinalLink kFollow = XAFinalLink::Follow;
 
 const EntryCase kEntryCases[] = {
-    {"CallsFile", kCalls, "f", kActOn, 0, "f", false},
-    {"CallsLinkItself", kCalls, "l", kActOn, 0, "l", false},
-    {"CallsLinkFollowed", kCalls, "l", kFollow, 0, "f", false},
-    {"CallsFifo", kCalls, "p", kActOn, 0, "p", false},
-    {"CallsGone", kCalls, "gone", kActOn, 0, nullptr, false},
-    {"ProcFile", kProc, "f", kActOn, 0, "f", true},
-    {"ProcLinkItself", kProc, "l", kActOn, 0, "l", false},
-    {"ProcLinkFollowed", kProc, "l", kFollow, 0, "f", true},
-    {"ProcFifo", kProc, "p", kActOn, 0, "p", false},
-    {"ProcGone", kProc, "gone", kActOn, ENOENT, nullptr, false},
-    {"NeitherFile", XAEntryWay::Neither, "f", kActOn, ENOSYS, nullptr, false},
+    {"CallsFile", "f", "f", kCalls, kActOn, 0, false},
+    {"CallsLinkItself", "l", "l", kCalls, kActOn, 0, false},
+    {"CallsLinkFollowed", "l", "f", kCalls, kFollow, 0, false},
+    {"CallsFifo", "p", "p", kCalls, kActOn, 0, false},
+    {"CallsGone", "gone", nullptr, kCalls, kActOn, 0, false},
+    {"ProcFile", "f", "f", kProc, kActOn, 0, true},
+    {"ProcLinkItself", "l", "l", kProc, kActOn, 0, false},
+    {"ProcLinkFollowed", "l", "f", kProc, kFollow, 0, true},
+    {"ProcFifo", "p", "p", kProc, kActOn, 0, false},
+    {"ProcGone", "gone", nullptr, kProc, kActOn, ENOENT, false},
+    {"NeitherFile", "f", nullptr, XAEntryWay::Neither, kActOn, ENOSYS, false},
 };
 
 std::optional<std::string> OwnValue(const std::string &path, const char *name) {

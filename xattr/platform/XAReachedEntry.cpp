@@ -28,8 +28,7 @@ void XAReachedEntry::reachThroughProc(int folder, const char *name, const char *
                                       XAFinalLink link, XAEntryOpening opening) {
     const int following = link == XAFinalLink::Follow ? 0 : O_NOFOLLOW;
     pathDescriptor_ = openat(folder, name, O_PATH | following | O_CLOEXEC);
-    struct stat status;
-    if (pathDescriptor_ < 0 || fstat(pathDescriptor_, &status) != 0) {
+    if (pathDescriptor_ < 0) {
         error_ = errno;
         return;
     }
@@ -37,7 +36,8 @@ void XAReachedEntry::reachThroughProc(int folder, const char *name, const char *
     // The path calls that follow: /proc's link jumps to the opened inode, a link itself
     // included, and goes no further.
     target_ = XATarget::AtPathShownAs(procPath_, XAFinalLink::Follow, path);
-    if (opening == XAEntryOpening::CallsAlone ||
+    struct stat status;
+    if (opening == XAEntryOpening::CallsAlone || fstat(pathDescriptor_, &status) != 0 ||
         (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))) {
         return;
     }
