@@ -10,6 +10,8 @@
 #include "engine/XAOperation.h"
 #include "formats/XADumpReader.h"
 #include "operations/XAAttributeFailureReason.h"
+#include "operations/XARestoreBlock.h"
+#include "operations/XARestoreResolver.h"
 #include "runtime/XAMallocHolder.h"
 
 static const char kXAStandardInput[] = "-";
@@ -19,43 +21,80 @@ static const char *XARestoreDumpName(const char *dump) {
     return std::strcmp(dump, kXAStandardInput) == 0 ? "standard input" : dump;
 }
 
-// Sets one attribute of the dump on its file, reporting a refusal with the dump's line.
-static void XARestoreAttribute(const XADumpEvent &event, XAFinalLink link, const char *dumpName,
-                               XAOutput &output) {
-    XAMallocHolder name(XAOperationCopyAttributeName(event.name));
-    if (!name) {
-        XAPrintError(output, "xattr: %s:%ld: out of memory\n", dumpName, event.line);
+// What a restore reads and writes with.
+struct XARestoreSession {
+    XADumpReader &reader;
+    XARestoreResolver &resolver;
+    const char *dumpName;
+    const char *root;
+    XAOutput &output;
+};
+
+// Sets one attribute of the dump on the file of its block, or reports with the dump's line why
+// it cannot; a path that leads out of the root is reported once for the whole block.
+static void XARestoreAttribute(const XADumpEvent &event, XARestoreBlock *block,
+                               const XARestoreSession &run) {
+    if (block->reached() && block->outcome().kind == XAOutcomeKind::Refused) {
         return;
     }
-    const XATarget target = XATarget::AtPath(event.path, link);
-    const XAOutcome written = target.setValue(name.get(), event.value, event.valueLength, 0);
-    if (!written.done()) {
-        XAPrintError(output, "xattr: %s:%ld: %s: %s: %s\n", dumpName, event.line, event.path,
-                     name.get(), XAAttributeFailure(written.error, name.get()).reason());
+    if (!block->reached()) {
+        block->reach(run.resolver, event.path, event.pathLength);
+    }
+    XAMallocHolder name(XAOperationCopyAttributeName(event.name));
+    XAOutcome set =
+        name ? block->set(name.get(), event.value, event.valueLength) : XAOutcome::OutOfMemory();
+    if (set.kind == XAOutcomeKind::Refused) {
+        XAPrintError(run.output, "xattr: %s:%ld: %s: %s %s\n", run.dumpName, block->line(),
+                     event.path, set.reason(), run.root);
+    } else if (set.outOfMemory()) {
+        XAPrintError(run.output, "xattr: %s:%ld: out of memory\n", run.dumpName, event.line);
+    } else if (!set.done()) {
+        XAPrintError(run.output, "xattr: %s:%ld: %s: %s: %s\n", run.dumpName, event.line,
+                     event.path, name.get(), XAAttributeFailure(set.error, name.get()).reason());
     }
 }
 
-// Reads every event of reader and acts on it.
-static void XARestoreFrom(XADumpReader &reader, XAFinalLink link, const char *dumpName,
-                          XAOutput &output) {
+// Reads every event of the run's reader and acts on it.
+static void XARestoreFrom(const XARestoreSession &run) {
     XADumpEvent event;
+    XARestoreBlock block;
     for (;;) {
-        XAOutcome outcome = reader.next(&event);
+        XAOutcome outcome = run.reader.next(&event);
         if (outcome.kind == XAOutcomeKind::Absent) {
             return;
         }
         if (outcome.kind == XAOutcomeKind::Refused) {
-            XAPrintError(output, "xattr: %s:%ld: %s\n", dumpName, event.line, outcome.reason());
+            XAPrintError(run.output, "xattr: %s:%ld: %s\n", run.dumpName, event.line,
+                         outcome.reason());
             continue;
         }
         if (!outcome.done()) {
-            XAReportFailure(output, dumpName, nullptr, outcome);
+            XAReportFailure(run.output, run.dumpName, nullptr, outcome);
             return;
         }
-        if (event.kind == XADumpEventKind::Attribute) {
-            XARestoreAttribute(event, link, dumpName, output);
+        if (event.kind == XADumpEventKind::File) {
+            block.reset(event.line);
+        } else {
+            XARestoreAttribute(event, &block, run);
         }
     }
+}
+
+// Restores from the dump open as descriptor, below the plan's root if it has one.
+static void XARestoreWith(const XAPlan &plan, int descriptor, const char *dumpName,
+                          XAOutput &output) {
+    XARestoreResolver resolver(plan.finalLink());
+    XAOutcome started = resolver.start(plan.root);
+    if (!started.done()) {
+        XAReportFailure(output, plan.root == nullptr ? "/" : plan.root, nullptr, started);
+        return;
+    }
+    XADumpReader reader(descriptor);
+    XARestoreFrom({.reader = reader,
+                   .resolver = resolver,
+                   .dumpName = dumpName,
+                   .root = plan.root,
+                   .output = output});
 }
 
 void XARestoreRun(const char *const arguments[], const XAPlan &plan, XAOutput &output) {
@@ -67,11 +106,13 @@ void XARestoreRun(const char *const arguments[], const XAPlan &plan, XAOutput &o
         XAReportFailure(output, dumpName, nullptr, XAOutcome::Refusal(errno));
         return;
     }
-    {
-        XADumpReader reader(descriptor);
-        XARestoreFrom(reader, plan.finalLink(), dumpName, output);
-    }
+    XARestoreWith(plan, descriptor, dumpName, output);
     if (!standardInput) {
         close(descriptor);
     }
+}
+
+bool XAPlanSettleRoot(XAPlan *plan, const char *const arguments[]) {
+    plan->root = arguments[1];
+    return true;
 }
