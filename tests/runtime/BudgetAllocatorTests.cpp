@@ -72,7 +72,7 @@ TEST(BudgetAllocatorTest, RefusesWhatCouldNeverFit) {
 }
 
 // Blocks of many sizes, small ones carved from shared memory and large ones on their own, are
-// aligned as malloc's are and never overlap: each keeps the bytes written to it.
+// aligned for a pointer and never overlap: each keeps the bytes written to it.
 TEST(BudgetAllocatorTest, BlocksOfEverySizeAreAlignedAndApart) {
     AllocatorRef budget = Budget(CFIndex{4} * 1024 * 1024);
     const CFIndex sizes[] = {1, 15, 16, 17, 100, 1000, 4097, 16000, 16368, 16384, 70000};
@@ -81,7 +81,7 @@ TEST(BudgetAllocatorTest, BlocksOfEverySizeAreAlignedAndApart) {
         for (CFIndex size : sizes) {
             auto *block = static_cast<unsigned char *>(CFAllocatorAllocate(budget.get(), size, 0));
             ASSERT_NE(block, nullptr);
-            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignof(std::max_align_t), 0u);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignof(void *), 0u);
             std::memset(block, static_cast<int>(blocks.size() % 251), static_cast<size_t>(size));
             blocks.emplace_back(block, size);
         }

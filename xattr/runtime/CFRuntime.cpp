@@ -51,7 +51,7 @@ CFTypeRef CFRuntimeCreateInstance(CFAllocatorRef allocator, CFTypeID typeID, CFI
     }
     std::memset(memory, 0, headerSize + extraBytes);
     CFRuntimeBase *base = static_cast<CFRuntimeBase *>(memory);
-    base->typeID = typeID;
+    base->typeID = static_cast<uint32_t>(typeID);
     base->retainCount = 1;
     // The instance holds its allocator until it is freed (a no-op for the static ones).
     base->allocator = static_cast<CFAllocatorRef>(CFRetain(allocator));

@@ -15,7 +15,9 @@ namespace {
 constexpr CFIndex kChunkSize = CFIndex{64} * 1024;
 // Blocks above this (header included) get their own malloc, so a chunk wastes little at its end.
 constexpr CFIndex kLargestCarved = kChunkSize / 4;
-constexpr CFIndex kAlignment = alignof(std::max_align_t);
+// What the objects and buffers made in it need: a word, not malloc's two, so that the many
+// small records of a run waste at most seven bytes each.
+constexpr CFIndex kAlignment = alignof(void *);
 
 // A chunk's link to the one carved before it; its blocks follow it.
 struct alignas(kAlignment) XABudgetChunk {
@@ -30,11 +32,14 @@ struct XABudget {
     char *end;             // the end of the newest chunk
 };
 
-// The header keeps the block behind it aligned as malloc's blocks are.
-struct alignas(kAlignment) XABudgetHeader {
-    CFIndex size; // what the block counts against the budget
-    bool isOwned; // a malloc of its own, not carved from a chunk
+// One word in front of each block: what the block counts against the budget (a multiple of the
+// alignment), its lowest bit set for a block with a malloc of its own, not carved from a chunk.
+struct XABudgetHeader {
+    CFIndex word;
+    CFIndex size() const { return word & ~CFIndex{1}; }
+    bool isOwned() const { return (word & 1) != 0; }
 };
+static_assert(sizeof(XABudgetHeader) % kAlignment == 0);
 
 constexpr CFIndex kHeaderSize = sizeof(XABudgetHeader);
 
@@ -42,10 +47,10 @@ CFIndex XARoundUp(CFIndex size) {
     return (size + kAlignment - 1) & ~(kAlignment - 1);
 }
 
-// Room for taken bytes at next, from a new chunk when the newest one has too little left.
+// Room for taken bytes (a multiple of the alignment) at next, from a new chunk when the newest
+// one has too little left.
 char *XABudgetCarve(XABudget *budget, CFIndex taken) {
-    const CFIndex carved = XARoundUp(taken);
-    if (budget->end - budget->next < carved) {
+    if (budget->end - budget->next < taken) {
         void *memory = XAMemoryAllocate(static_cast<size_t>(kChunkSize), XAMemoryUse::Expendable);
         if (memory == nullptr) {
             return nullptr;
@@ -57,7 +62,7 @@ char *XABudgetCarve(XABudget *budget, CFIndex taken) {
         budget->end = static_cast<char *>(memory) + kChunkSize;
     }
     char *block = budget->next;
-    budget->next += carved;
+    budget->next += taken;
     return block;
 }
 
@@ -65,10 +70,11 @@ void *XABudgetAllocate(CFIndex size, CFOptionFlags hint, void *info) {
     (void)hint;
     XABudget *budget = static_cast<XABudget *>(info);
     const CFIndex room = budget->budget - budget->inUse;
-    if (size > room - kHeaderSize) {
+    // The first test keeps the rounding below from overflowing.
+    if (size > room - kHeaderSize || XARoundUp(size + kHeaderSize) > room) {
         return nullptr;
     }
-    const CFIndex taken = size + kHeaderSize;
+    const CFIndex taken = XARoundUp(size + kHeaderSize);
     const bool isOwned = taken > kLargestCarved;
     void *memory = isOwned ? XAMemoryAllocate(static_cast<size_t>(taken), XAMemoryUse::Expendable)
                            : XABudgetCarve(budget, taken);
@@ -76,7 +82,7 @@ void *XABudgetAllocate(CFIndex size, CFOptionFlags hint, void *info) {
         return nullptr;
     }
     XABudgetHeader *header = static_cast<XABudgetHeader *>(memory);
-    *header = {taken, isOwned};
+    header->word = taken | (isOwned ? 1 : 0);
     budget->inUse += taken;
     return header + 1;
 }
@@ -86,7 +92,7 @@ void XABudgetGiveBackCarved(XABudget *budget, char *block) {
     const auto *header = reinterpret_cast<const XABudgetHeader *>(block);
     const bool inNewest =
         block >= reinterpret_cast<char *>(budget->chunks + 1) && block < budget->end;
-    if (inNewest && block + XARoundUp(header->size) == budget->next) {
+    if (inNewest && block + header->size() == budget->next) {
         budget->next = block;
     }
 }
@@ -109,8 +115,8 @@ void XABudgetFreeChunks(XABudget *budget) {
 void XABudgetDeallocate(void *ptr, void *info) {
     XABudget *budget = static_cast<XABudget *>(info);
     XABudgetHeader *header = static_cast<XABudgetHeader *>(ptr) - 1;
-    budget->inUse -= header->size;
-    if (header->isOwned) {
+    budget->inUse -= header->size();
+    if (header->isOwned()) {
         std::free(header);
     } else {
         XABudgetGiveBackCarved(budget, reinterpret_cast<char *>(header));
