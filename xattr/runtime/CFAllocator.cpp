@@ -23,6 +23,22 @@ const CFAllocatorObject gSystemDefaultAllocator = {
 const CFAllocatorObject gMallocAllocator = {
     {kCFAllocatorTypeIDValue, kCFStaticRetainCount, &gSystemDefaultAllocator}, "malloc", {}};
 
+void *XAExpendableAllocate(CFIndex size, CFOptionFlags hint, void *info) {
+    (void)hint;
+    (void)info;
+    return XAMemoryAllocate(static_cast<size_t>(size), XAMemoryUse::Expendable);
+}
+
+void XAExpendableDeallocate(void *ptr, void *info) {
+    (void)info;
+    std::free(ptr);
+}
+
+const CFAllocatorObject gExpendableAllocator = {
+    {kCFAllocatorTypeIDValue, kCFStaticRetainCount, &gSystemDefaultAllocator},
+    "expendable",
+    {0, nullptr, nullptr, XAExpendableAllocate, XAExpendableDeallocate}};
+
 const CFAllocatorObject *ObjectOf(CFAllocatorRef allocator) {
     return allocator == nullptr ? &gSystemDefaultAllocator : allocator;
 }
@@ -60,6 +76,7 @@ const CFRuntimeClass CFAllocatorClass = {
 const CFAllocatorRef kCFAllocatorDefault = nullptr;
 const CFAllocatorRef kCFAllocatorSystemDefault = &gSystemDefaultAllocator;
 const CFAllocatorRef kCFAllocatorMalloc = &gMallocAllocator;
+const CFAllocatorRef kXAAllocatorExpendable = &gExpendableAllocator;
 
 CFAllocatorRef CFAllocatorCreate(CFAllocatorRef allocator, const CFAllocatorContext *context) {
     if (context == nullptr || context->version != 0 || context->allocate == nullptr ||

@@ -23,3 +23,9 @@ void XAAttributeClear(XAAttributeRef record);
 Boolean XAAttributeLoad(XAAttributeRef record, int descriptor, const char *name);
 // The same from whatever file target reaches.
 Boolean XAAttributeLoadFromTarget(XAAttributeRef record, const XATarget &target, const char *name);
+// A new record of the attribute called name that target reaches, loaded as XAAttributeLoad loads
+// one, or NULL when it does not load or memory (the value's buffer, expendable; the record, from
+// allocator) fails. The record is one block that holds the value's and the name's bytes; its
+// name, value and data are made from them (in the default allocator) when first asked for.
+XAAttributeRef XAAttributeCreateLoaded(CFAllocatorRef allocator, const XATarget &target,
+                                       const char *name);
