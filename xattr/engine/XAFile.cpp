@@ -22,6 +22,12 @@ static XAFileObject *XAFileGetFields(XAFileRef file) {
     return const_cast<XAFileObject *>(file);
 }
 
+// The path's bytes as the system calls take them, lent by the path string, which keeps them
+// NUL-terminated: a file entry's calls need no copy of them.
+static const char *XAFileGetPathBytes(XAFileRef file) {
+    return CFStringGetCStringPtr(XAFileGetFields(file)->path, kCFStringEncodingUTF8);
+}
+
 static void XAFileFinalize(CFTypeRef cf) {
     XAFileObject *file = XAFileGetFields(static_cast<XAFileRef>(cf));
     XAReleaseField(&file->path);
@@ -66,11 +72,8 @@ XAFileRef XAFileCreateWithPath(CFAllocatorRef allocator, CFStringRef path,
         return nullptr;
     }
     XAFileGetFields(file)->path = static_cast<CFStringRef>(CFRetain(path));
-    if (link == XAFinalLink::ActOn) {
-        XAMallocHolder bytes(XACopyUTF8String(path));
-        if (!bytes || XAPathIsLink(bytes.get())) {
-            return file;
-        }
+    if (link == XAFinalLink::ActOn && XAPathIsLink(XAFileGetPathBytes(file))) {
+        return file;
     }
     XAFileRefreshAttributes(file, recordAllocator);
     return file;
@@ -81,10 +84,8 @@ void XAFileRefreshAttributes(XAFileRef file) {
 }
 
 void XAFileRefreshAttributes(XAFileRef file, CFAllocatorRef recordAllocator) {
-    XAMallocHolder path(XACopyUTF8String(XAFileGetFields(file)->path));
-    if (path) {
-        XAFileSnapshotRead(path.get(), XAFileGetFields(file)->attributes, recordAllocator);
-    }
+    XAFileSnapshotRead(XAFileGetPathBytes(file), XAFileGetFields(file)->attributes,
+                       recordAllocator);
 }
 
 CFStringRef XAFileGetPath(XAFileRef file) {
@@ -108,16 +109,10 @@ static void XAFilePerformEach(CFArrayRef operations, const XATarget &target, XAO
 
 bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output,
                              XAFinalLink link) {
-    CFStringRef path = XAFileGetFields(file)->path;
-    XAMallocHolder bytes(XACopyUTF8String(path));
-    if (!bytes) {
-        XAReportFailure(output, CFStringGetCStringPtr(path, kCFStringEncodingUTF8), nullptr,
-                        "out of memory");
-        return false;
-    }
-    const XAReachedTarget reached(bytes.get(), link);
+    const char *bytes = XAFileGetPathBytes(file);
+    const XAReachedTarget reached(bytes, link);
     if (reached.error() != 0) {
-        XAReportFailure(output, bytes.get(), nullptr, std::strerror(reached.error()));
+        XAReportFailure(output, bytes, nullptr, std::strerror(reached.error()));
         return false;
     }
     XAFilePerformEach(operations, reached.target(), output);
