@@ -65,8 +65,8 @@ static XAAttributeObject *XAAttributeGetMadeFields(XAAttributeRef record) {
     auto data = CFRef<CFDataRef>::adopt(
         XAAttributeCreateData(allocator, XAAttributeHeldValue(fields), fields->valueLength));
     if ((unmade & kXAAttributeName) != 0) {
-        fields->name =
-            CFStringCreateWithCString(allocator, XAAttributeHeldName(fields), kCFStringEncodingUTF8);
+        fields->name = CFStringCreateWithCString(allocator, XAAttributeHeldName(fields),
+                                                 kCFStringEncodingUTF8);
     }
     if ((unmade & kXAAttributeValue) != 0 && data) {
         fields->value = XAAttributeCreateValueText(allocator, data.get());
@@ -153,7 +153,8 @@ static constexpr size_t XAAttributeValueSlack = 1;
 static CFDataRef XAAttributeCreateData(CFAllocatorRef allocator, const uint8_t *bytes,
                                        size_t length) {
     const size_t size = length + XAAttributeValueSlack;
-    auto *copy = static_cast<uint8_t *>(CFAllocatorAllocate(allocator, static_cast<CFIndex>(size), 0));
+    auto *copy =
+        static_cast<uint8_t *>(CFAllocatorAllocate(allocator, static_cast<CFIndex>(size), 0));
     if (copy == nullptr) {
         return nullptr;
     }
@@ -196,8 +197,8 @@ XAAttributeRef XAAttributeCreateLoaded(CFAllocatorRef allocator, const XATarget 
     const size_t nameLength = std::strlen(name);
     const size_t held = length + 1 + nameLength + 1;
     const auto extra = static_cast<CFIndex>(XAAttributeHeldOffset - sizeof(CFRuntimeBase) + held);
-    auto *record = static_cast<XAAttributeObject *>(const_cast<void *>(
-        CFRuntimeCreateInstance(allocator, XAAttributeTypeID, extra, nullptr)));
+    auto *record = static_cast<XAAttributeObject *>(
+        const_cast<void *>(CFRuntimeCreateInstance(allocator, XAAttributeTypeID, extra, nullptr)));
     if (record == nullptr) {
         return nullptr;
     }
@@ -205,7 +206,8 @@ XAAttributeRef XAAttributeCreateLoaded(CFAllocatorRef allocator, const XATarget 
     record->unmade = kXAAttributeName | kXAAttributeValue | kXAAttributeData;
     auto *at = const_cast<uint8_t *>(XAAttributeHeldValue(record));
     std::memcpy(at, bytes, length);
-    std::memcpy(at + length + 1, name, nameLength); // the instance is made zeroed: the NULs are there
+    std::memcpy(at + length + 1, name,
+                nameLength); // the instance is made zeroed: the NULs are there
     return record;
 }
 
