@@ -50,3 +50,8 @@ const CFRuntimeClass *CFRuntimeGetClassWithTypeID(CFTypeID typeID);
 // instance holds a reference to its allocator until it is freed.
 CFTypeRef CFRuntimeCreateInstance(CFAllocatorRef allocator, CFTypeID typeID, CFIndex extraBytes,
                                   unsigned char *category);
+// Not of the platform's set: the same, but the last unclearedBytes of the payload are left as
+// the allocator gave them, for a caller that fills them at once (the bytes that an instance
+// holds after its fields), so that they are not written twice.
+CFTypeRef XARuntimeCreateInstanceToFill(CFAllocatorRef allocator, CFTypeID typeID,
+                                        CFIndex extraBytes, CFIndex unclearedBytes);

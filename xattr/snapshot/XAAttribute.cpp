@@ -6,7 +6,6 @@
 
 #include "reading/XAAttributeReading.h"
 #include "reading/XABytesLookLikeUTF8.h"
-#include "runtime/CFInternal.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAASCII.h"
 #include "runtime/XAMallocHolder.h"
@@ -197,8 +196,9 @@ XAAttributeRef XAAttributeCreateLoaded(CFAllocatorRef allocator, const XATarget 
     const size_t nameLength = std::strlen(name);
     const size_t held = length + 1 + nameLength + 1;
     const auto extra = static_cast<CFIndex>(XAAttributeHeldOffset - sizeof(CFRuntimeBase) + held);
-    auto *record = static_cast<XAAttributeObject *>(
-        const_cast<void *>(CFRuntimeCreateInstance(allocator, XAAttributeTypeID, extra, nullptr)));
+    auto *record =
+        static_cast<XAAttributeObject *>(const_cast<void *>(XARuntimeCreateInstanceToFill(
+            allocator, XAAttributeTypeID, extra, static_cast<CFIndex>(held))));
     if (record == nullptr) {
         return nullptr;
     }
@@ -206,8 +206,8 @@ XAAttributeRef XAAttributeCreateLoaded(CFAllocatorRef allocator, const XATarget 
     record->unmade = kXAAttributeName | kXAAttributeValue | kXAAttributeData;
     auto *at = const_cast<uint8_t *>(XAAttributeHeldValue(record));
     std::memcpy(at, bytes, length);
-    std::memcpy(at + length + 1, name,
-                nameLength); // the instance is made zeroed: the NULs are there
+    at[length] = 0;
+    std::memcpy(at + length + 1, name, nameLength + 1);
     return record;
 }
 
