@@ -23,6 +23,8 @@
 #include "runtime/XABudgetAllocator.h"
 #include "snapshot/XAAttribute.h"
 #include "snapshot/XAFileSnapshot.h"
+#include "support/XAAttributeContents.h"
+#include "support/XAJobContents.h"
 #include "support/XAObjectTestSupport.h"
 #include "support/XATableRows.h"
 

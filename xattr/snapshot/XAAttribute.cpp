@@ -10,19 +10,7 @@
 #include "runtime/XAASCII.h"
 #include "runtime/XAMallocHolder.h"
 #include "runtime/XAUTF8.h"
-
-// A record that a snapshot reads (XAAttributeCreateLoaded) holds its value and name in the bytes
-// right after its fields, in one block of its allocator: the value, a NUL, the name and a NUL.
-// Its three objects are made from them when first asked for, as nothing in a run asks for them
-// and a snapshot keeps a record for every attribute of every file named.
-struct XAAttributeObject {
-    CFRuntimeBase base;
-    CFStringRef name;
-    CFStringRef value;
-    CFDataRef data;
-    uint32_t valueLength; // of the bytes held after the fields
-    uint8_t unmade;       // the fields still to be made from them (XAAttributeField bits)
-};
+#include "snapshot/XAAttributeObject.h"
 
 enum XAAttributeField : uint8_t {
     kXAAttributeName = 1,
@@ -49,15 +37,13 @@ static CFStringRef XAAttributeCreateValueText(CFAllocatorRef allocator, CFDataRe
 static CFDataRef XAAttributeCreateData(CFAllocatorRef allocator, const uint8_t *bytes,
                                        size_t length);
 
-// Makes the fields that are still to be made from the held bytes; a field whose object cannot
-// be made (no memory, or a name that is not well-formed UTF-8) stays empty. They are made in the
-// default allocator, as memory that whoever asks for them needs: the record's own may be a
-// budget that the snapshots have used up.
-static XAAttributeObject *XAAttributeGetMadeFields(XAAttributeRef record) {
+// The fields are made in the default allocator, as memory that whoever asks for them needs: the
+// record's own may be a budget that the snapshots have used up.
+void XAAttributeMakeFields(XAAttributeRef record) {
     XAAttributeObject *fields = XAAttributeGetFields(record);
     const uint8_t unmade = fields->unmade;
     if (unmade == 0) {
-        return fields;
+        return;
     }
     fields->unmade = 0;
     CFAllocatorRef allocator = kCFAllocatorDefault;
@@ -73,7 +59,6 @@ static XAAttributeObject *XAAttributeGetMadeFields(XAAttributeRef record) {
     if ((unmade & kXAAttributeData) != 0) {
         fields->data = data.leak();
     }
-    return fields;
 }
 
 static void XAAttributeFinalize(CFTypeRef cf) {
@@ -104,18 +89,6 @@ void XAAttributeSetValue(XAAttributeRef record, CFStringRef value) {
 
 void XAAttributeSetData(XAAttributeRef record, CFDataRef data) {
     XAStoreField(&XAAttributeGetFieldToSet(record, kXAAttributeData)->data, data);
-}
-
-CFStringRef XAAttributeGetName(XAAttributeRef record) {
-    return XAAttributeGetMadeFields(record)->name;
-}
-
-CFStringRef XAAttributeGetValue(XAAttributeRef record) {
-    return XAAttributeGetMadeFields(record)->value;
-}
-
-CFDataRef XAAttributeGetData(XAAttributeRef record) {
-    return XAAttributeGetMadeFields(record)->data;
 }
 
 void XAAttributeClear(XAAttributeRef record) {

@@ -15,9 +15,6 @@ XAAttributeRef XAAttributeCreate(CFAllocatorRef allocator);
 void XAAttributeSetName(XAAttributeRef record, CFStringRef name);
 void XAAttributeSetValue(XAAttributeRef record, CFStringRef value);
 void XAAttributeSetData(XAAttributeRef record, CFDataRef data);
-CFStringRef XAAttributeGetName(XAAttributeRef record);
-CFStringRef XAAttributeGetValue(XAAttributeRef record);
-CFDataRef XAAttributeGetData(XAAttributeRef record);
 void XAAttributeClear(XAAttributeRef record);
 // Reads the attribute called name from descriptor into the record; false when it does not load.
 Boolean XAAttributeLoad(XAAttributeRef record, int descriptor, const char *name);
@@ -26,6 +23,11 @@ Boolean XAAttributeLoadFromTarget(XAAttributeRef record, const XATarget &target,
 // A new record of the attribute called name that target reaches, loaded as XAAttributeLoad loads
 // one, or NULL when it does not load or memory (the value's buffer, expendable; the record, from
 // allocator) fails. The record is one block that holds the value's and the name's bytes; its
-// name, value and data are made from them (in the default allocator) when first asked for.
+// name, value and data are made from them (in the default allocator) by XAAttributeMakeFields.
 XAAttributeRef XAAttributeCreateLoaded(CFAllocatorRef allocator, const XATarget &target,
                                        const char *name);
+// Makes the fields of a record from XAAttributeCreateLoaded from the bytes it holds, for a reader
+// of its fields (nothing in a run is one); a field whose object cannot be made (no memory, or a
+// name that is not well-formed UTF-8) stays empty. Does nothing the second time, or for a record
+// whose fields were set.
+void XAAttributeMakeFields(XAAttributeRef record);

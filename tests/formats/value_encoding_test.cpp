@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "XAFaultMalloc.h"
-#include "operations/XAValueEncoding.h"
+#include "formats/XAValueEncoding.h"
 #include "runtime/CFData.h"
 #include "runtime/CFRef.h"
 #include "support/XAObjectTestSupport.h"

@@ -1,4 +1,4 @@
-#include "operations/XAValueEncoding.h"
+#include "formats/XAValueEncoding.h"
 
 #include <cstdlib>
 #include <cstring>
