@@ -102,6 +102,27 @@ TEST(BudgetAllocatorTest, BlocksOfEverySizeAreAlignedAndApart) {
     EXPECT_EQ(XABudgetAllocatorGetBytesInUse(budget.get()), 0);
 }
 
+// Past the first megabytes the chunks are huge pages: blocks carved from them are as usable, and
+// every one goes back, up to a budget that holds many of those chunks.
+TEST(BudgetAllocatorTest, BlocksPastTheFirstMegabytesComeFromHugeChunks) {
+    constexpr CFIndex kLarge = CFIndex{20} * 1024 * 1024;
+    AllocatorRef budget = Budget(kLarge);
+    std::vector<unsigned char *> blocks;
+    for (void *block; (block = CFAllocatorAllocate(budget.get(), 4000, 0)) != nullptr;) {
+        std::memset(block, static_cast<int>(blocks.size() % 251), 4000);
+        blocks.push_back(static_cast<unsigned char *>(block));
+    }
+    // Refused only near the budget: the headers take a word a block.
+    EXPECT_GT(static_cast<CFIndex>(blocks.size()) * 4000, kLarge / 100 * 99);
+    for (size_t index = 0; index < blocks.size(); ++index) {
+        EXPECT_EQ(blocks[index][3999], static_cast<unsigned char>(index % 251)) << index;
+    }
+    for (unsigned char *block : blocks) {
+        CFAllocatorDeallocate(budget.get(), block);
+    }
+    EXPECT_EQ(XABudgetAllocatorGetBytesInUse(budget.get()), 0);
+}
+
 // Objects made in the allocator count against it, and it stays alive while any of them does:
 // the last one to go gives it up (the sanitizer build reports a use after free otherwise).
 TEST(BudgetAllocatorTest, ObjectsCountAgainstItAndKeepItAlive) {

@@ -15,6 +15,10 @@ namespace {
 constexpr CFIndex kChunkSize = CFIndex{64} * 1024;
 // Blocks above this (header included) get their own malloc, so a chunk wastes little at its end.
 constexpr CFIndex kLargestCarved = kChunkSize / 4;
+// Once the chunks hold this much, the records are many or large: later chunks take a huge page
+// each, which they fill at once, with one page fault where small pages take five hundred.
+constexpr CFIndex kHugeChunksAfter = CFIndex{8} * 1024 * 1024;
+constexpr CFIndex kHugeChunkSize = static_cast<CFIndex>(XAMemoryHugePage);
 // What the objects and buffers made in it need: a word, not malloc's two, so that the many
 // small records of a run waste at most seven bytes each.
 constexpr CFIndex kAlignment = alignof(void *);
@@ -22,11 +26,13 @@ constexpr CFIndex kAlignment = alignof(void *);
 // A chunk's link to the one carved before it; its blocks follow it.
 struct alignas(kAlignment) XABudgetChunk {
     XABudgetChunk *previous;
+    void *held; // what std::free takes back
 };
 
 struct XABudget {
     CFIndex budget;
     CFIndex inUse;
+    CFIndex chunkBytes;    // of all chunks together
     XABudgetChunk *chunks; // the newest first
     char *next;            // where the next carved block starts
     char *end;             // the end of the newest chunk
@@ -51,15 +57,22 @@ CFIndex XARoundUp(CFIndex size) {
 // one has too little left.
 char *XABudgetCarve(XABudget *budget, CFIndex taken) {
     if (budget->end - budget->next < taken) {
-        void *memory = XAMemoryAllocate(static_cast<size_t>(kChunkSize), XAMemoryUse::Expendable);
+        const bool huge = budget->chunkBytes >= kHugeChunksAfter;
+        const CFIndex size = huge ? kHugeChunkSize : kChunkSize;
+        void *held = nullptr;
+        void *memory = huge ? XAMemoryAllocateHugePages(static_cast<size_t>(size),
+                                                        XAMemoryUse::Expendable, &held)
+                            : XAMemoryAllocate(static_cast<size_t>(size), XAMemoryUse::Expendable);
         if (memory == nullptr) {
             return nullptr;
         }
         XABudgetChunk *chunk = static_cast<XABudgetChunk *>(memory);
         chunk->previous = budget->chunks;
+        chunk->held = huge ? held : memory;
         budget->chunks = chunk;
+        budget->chunkBytes += size;
         budget->next = reinterpret_cast<char *>(chunk + 1);
-        budget->end = static_cast<char *>(memory) + kChunkSize;
+        budget->end = static_cast<char *>(memory) + size;
     }
     char *block = budget->next;
     budget->next += taken;
@@ -101,9 +114,10 @@ void XABudgetGiveBackCarved(XABudget *budget, char *block) {
 void XABudgetFreeChunks(XABudget *budget) {
     for (XABudgetChunk *chunk = budget->chunks; chunk != nullptr;) {
         XABudgetChunk *previous = chunk->previous;
-        std::free(chunk);
+        std::free(chunk->held);
         chunk = previous;
     }
+    budget->chunkBytes = 0;
     budget->chunks = nullptr;
     budget->next = nullptr;
     budget->end = nullptr;
@@ -140,7 +154,7 @@ CFAllocatorRef XABudgetAllocatorCreate(CFAllocatorRef allocator, CFIndex budget)
     if (info == nullptr) {
         return nullptr;
     }
-    *info = {budget < 0 ? 0 : budget, 0, nullptr, nullptr, nullptr};
+    *info = {budget < 0 ? 0 : budget, 0, 0, nullptr, nullptr, nullptr};
     CFAllocatorContext context = {};
     context.info = info;
     context.release = XABudgetRelease;
