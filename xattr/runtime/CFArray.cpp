@@ -128,8 +128,8 @@ CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef allocator, CFIndex capacit
         return nullptr;
     }
     const bool copied = callBacks != nullptr && callBacks != &kCFTypeArrayCallBacks;
-    const CFIndex extra =
-        sizeof(CFArrayObject) - sizeof(CFRuntimeBase) + (copied ? sizeof(CFArrayCallBacks) : 0);
+    const auto extra = static_cast<CFIndex>(sizeof(CFArrayObject) - sizeof(CFRuntimeBase) +
+                                            (copied ? sizeof(CFArrayCallBacks) : 0));
     CFTypeRef cf = CFRuntimeCreateInstance(allocator, kCFArrayTypeIDValue, extra, nullptr);
     CFArrayObject *array = static_cast<CFArrayObject *>(const_cast<void *>(cf));
     if (array != nullptr) {

@@ -37,7 +37,10 @@ const CFRuntimeClass *CFRuntimeGetClassWithTypeID(CFTypeID typeID) {
 CFTypeRef CFRuntimeCreateInstance(CFAllocatorRef allocator, CFTypeID typeID, CFIndex extraBytes,
                                   unsigned char *category) {
     (void)category;
-    return XARuntimeCreateInstanceToFill(allocator, typeID, extraBytes, 0);
+    // The analyzer takes the function named Fill for one returning +0; it returns the instance
+    // with its one reference, which the caller owns.
+    return XARuntimeCreateInstanceToFill( // NOLINT(clang-analyzer-osx.cocoa.RetainCount)
+        allocator, typeID, extraBytes, 0);
 }
 
 CFTypeRef XARuntimeCreateInstanceToFill(CFAllocatorRef allocator, CFTypeID typeID,
