@@ -8,8 +8,6 @@
 #include "engine/XAOperation.h"
 #include "platform/XAReachedTarget.h"
 #include "runtime/CFRef.h"
-#include "runtime/XAMallocHolder.h"
-#include "runtime/XAString.h"
 #include "snapshot/XAFileSnapshot.h"
 
 struct XAFileObject {

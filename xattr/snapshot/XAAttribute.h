@@ -28,6 +28,6 @@ XAAttributeRef XAAttributeCreateLoaded(CFAllocatorRef allocator, const XATarget 
                                        const char *name);
 // Makes the fields of a record from XAAttributeCreateLoaded from the bytes it holds, for a reader
 // of its fields (nothing in a run is one); a field whose object cannot be made (no memory, or a
-// name that is not well-formed UTF-8) stays empty. Does nothing the second time, or for a record
-// whose fields were set.
+// name that is not well-formed UTF-8) stays empty, and a field that a setter stored is kept. Does
+// nothing the second time.
 void XAAttributeMakeFields(XAAttributeRef record);
