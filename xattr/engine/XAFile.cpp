@@ -6,6 +6,7 @@
 
 #include "engine/XADiagnostics.h"
 #include "engine/XAOperation.h"
+#include "engine/XATreeRun.h"
 #include "platform/XAReachedTarget.h"
 #include "runtime/CFRef.h"
 #include "snapshot/XAFileSnapshot.h"
@@ -95,24 +96,20 @@ CFMutableArrayRef XAFileGetAttributes(XAFileRef file) {
 }
 
 void XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output) {
-    XAFilePerformOperations(file, operations, output, XAFinalLink::Follow);
-}
-
-static void XAFilePerformEach(CFArrayRef operations, const XATarget &target, XAOutput &output) {
-    CFIndex count = CFArrayGetCount(operations);
-    for (CFIndex index = 0; index < count; ++index) {
-        XAOperationPerform(CFArrayGetValueAtIndex(operations, index), target, output);
-    }
+    XAFilePerformOperations(file, operations, output, XAFinalLink::Follow, nullptr);
 }
 
 bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output,
-                             XAFinalLink link) {
+                             XAFinalLink link, XATreeRun *tree) {
     const char *bytes = XAFileGetPathBytes(file);
     const XAReachedTarget reached(bytes, link);
     if (reached.error() != 0) {
         XAReportFailure(output, bytes, nullptr, std::strerror(reached.error()));
         return false;
     }
-    XAFilePerformEach(operations, reached.target(), output);
+    XAOperationsPerform(operations, reached.target(), output);
+    if (tree != nullptr) {
+        tree->performBelow(reached.target());
+    }
     return true;
 }
