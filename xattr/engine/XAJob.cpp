@@ -165,7 +165,7 @@ int XAJobParseFiles(XAJobRef job, int count, const char *const arguments[]) {
     const XAFinalLink link = XAJobFinalLink(job);
     for (int index = 0; index < count; ++index) {
         XAResolvedPath resolved = XAResolvePath(arguments[index], link);
-        XAPrintResolvedPathEcho(output, resolved);
+        XAPrintResolvedPathEcho(output, XAJobGetPlan(job), resolved);
         if (resolved.outcome.outOfMemory()) {
             XAReportFailure(output, arguments[index], nullptr, "out of memory");
             continue;

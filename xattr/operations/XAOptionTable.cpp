@@ -40,13 +40,15 @@ constexpr XAOptionRow XASettingRow(const char *name, const char *shortName, uint
             .help = help};
 }
 
-// An operation row beyond the usage text: its help line says what it does.
+// An operation row beyond the usage text: its help line says what it does; switchBits are set in
+// the plan when it is on the line.
 constexpr XAOptionRow XAHelpedOperationRow(const char *name, const char *shortName, int operands,
-                                           XAOptionCreator create, const char *help) {
+                                           XAOptionCreator create, const char *help,
+                                           uint32_t switchBits = 0) {
     return {.kind = XAOptionKind::Operation,
             .operands = operands,
             .layout = XAOptionLayoutHuman,
-            .switches = 0,
+            .switches = switchBits,
             .spellings = {name, shortName, nullptr, nullptr},
             .create = create,
             .settle = nullptr,
@@ -93,9 +95,11 @@ constexpr XAOptionRow kOptions[] = {
     XAOperationRow("--delete", "-d", "-rm", 1, XAOptionLayoutHuman, XAJobAddRemoveOperation),
     XAHelpedOperationRow("--get-value", "-gv", 1, XAJobAddGetValueOperation,
                          "      --get-value: [-gv] key  write the value's bytes exactly, nothing "
-                         "added\n"),
+                         "added\n",
+                         XAPlanMachineOutput),
     XAHelpedOperationRow("--dump", nullptr, 0, XAJobAddDumpOperation,
-                         "           --dump:       write the attributes as a dump, last of all\n"),
+                         "           --dump:       write the attributes as a dump, last of all\n",
+                         XAPlanMachineOutput),
     XAHelpedOperationRow("--copy-all", "-ca", 1, XAJobAddCopyAllOperation,
                          "       --copy-all: [-ca] path  copy every attribute of \"path\" "
                          "(user. ones without -m)\n"),
