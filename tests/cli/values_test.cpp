@@ -255,6 +255,23 @@ const ChangeRow kChangeRows[] = {
      "xattr: standard input:1: attribute line outside a \"# file:\" block\n"
      "xattr: standard input:3: missing: user.a: No such file or directory\n",
      "junk\n# file: missing\nuser.a=\"1\"\n\n# file: f\nuser.after=\"1\"\n"},
+    // An indented line is reported and sets nothing (no "user. user.x"); a value that does not
+    // decode is reported with the file and the attribute it was for.
+    {"RestoreSetsNoNameThatBeginsWithABlank",
+     {},
+     {"f"},
+     {"--restore", "-"},
+     {{"f", {{"user.y", "2"}}}},
+     "xattr: standard input:2: attribute name begins with a blank\n",
+     "# file: f\n user.x=\"1\"\nuser.y=\"2\"\n"},
+    {"RestoreNamesTheFileAndNameOfAValueThatDoesNotDecode",
+     {},
+     {"f"},
+     {"--restore", "-"},
+     {{"f", {{"user.c", "3"}}}},
+     "xattr: standard input:2: f: user.a: value is not valid hex\n"
+     "xattr: standard input:3: f: user.b: value is not valid base64\n",
+     "# file: f\nuser.a=0x4\nb=0s!!\nuser.c=\"3\"\n"},
     {"RestorePassesOverALineTooLong",
      {},
      {"f"},
