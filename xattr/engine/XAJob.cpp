@@ -18,7 +18,8 @@ struct XAJobObject {
     CFMutableArrayRef operations;
     CFMutableArrayRef files;
     XAOperationRef listOperation;
-    XAOperationRef lastOperation;     // run after the list on each file
+    XAOperationRef namesOperation;    // run after the list on each file
+    XAOperationRef lastOperation;     // run after the list and the names on each file
     CFAllocatorRef snapshotAllocator; // the budgeted allocator of the file entries' records
     const XAOptionRow *rows;          // the setup's rows, rowCount of them
     size_t rowCount;
@@ -49,6 +50,7 @@ static void XAJobFinalize(CFTypeRef cf) {
     XAReleaseField(&job->files);
     XAReleaseField(&job->listOperation);
     XAReleaseField(&job->snapshotAllocator);
+    XAReleaseField(&job->namesOperation);
     XAReleaseField(&job->lastOperation);
     job->plan.~XAPlan();
 }
@@ -192,6 +194,10 @@ void XAJobSetListOperation(XAJobRef job, XAOperationRef operation) {
     XAStoreField(&XAJobGetFields(job)->listOperation, operation);
 }
 
+void XAJobSetNamesOperation(XAJobRef job, XAOperationRef operation) {
+    XAStoreField(&XAJobGetFields(job)->namesOperation, operation);
+}
+
 void XAJobSetLastOperation(XAJobRef job, XAOperationRef operation) {
     XAStoreField(&XAJobGetFields(job)->lastOperation, operation);
 }
@@ -226,7 +232,7 @@ static void XAJobRunStandAlone(XAJobObject *fields) {
 // open of a descriptor.
 static XATreeRunFiles XAJobWalkedFiles(const XAJobObject *fields) {
     bool lone = CFArrayGetCount(fields->operations) == 1 && fields->listOperation == nullptr &&
-                fields->lastOperation == nullptr;
+                fields->namesOperation == nullptr && fields->lastOperation == nullptr;
     return lone ? XATreeRunFiles::ByPath : XATreeRunFiles::ByDescriptor;
 }
 
@@ -250,9 +256,10 @@ void XAJobRun(XAJobRef job) {
         !CFArrayAppendValue(fields->operations, fields->listOperation)) {
         XAPrintError(*fields->output, "xattr: list: out of memory\n");
     }
-    if (fields->lastOperation != nullptr &&
-        !CFArrayAppendValue(fields->operations, fields->lastOperation)) {
-        XAPrintError(*fields->output, "xattr: out of memory\n");
+    for (XAOperationRef slot : {fields->namesOperation, fields->lastOperation}) {
+        if (slot != nullptr && !CFArrayAppendValue(fields->operations, slot)) {
+            XAPrintError(*fields->output, "xattr: out of memory\n");
+        }
     }
     const XAFinalLink link = XAJobFinalLink(job);
     std::optional<XATreeRun> tree;

@@ -6,6 +6,7 @@
 #include "operations/XADumpOperation.h"
 #include "operations/XAGetOperation.h"
 #include "operations/XAGetValueOperation.h"
+#include "operations/XAListNamesOperation.h"
 #include "operations/XAListOperation.h"
 #include "operations/XARemoveOperation.h"
 #include "operations/XARestoreOperation.h"
@@ -100,6 +101,8 @@ constexpr XAOptionRow kOptions[] = {
     XAHelpedOperationRow("--dump", nullptr, 0, XAJobAddDumpOperation,
                          "           --dump:       write the attributes as a dump, last of all\n",
                          XAPlanMachineOutput),
+    XAHelpedOperationRow("--list-names", "-ln", 0, XAJobAddListNamesOperation,
+                         "     --list-names: [-ln] list the attribute names alone\n"),
     XAHelpedOperationRow("--copy-all", "-ca", 1, XAJobAddCopyAllOperation,
                          "       --copy-all: [-ca] path  copy every attribute of \"path\" "
                          "(user. ones without -m)\n"),
@@ -171,6 +174,7 @@ void XAOperationsRegisterClasses(void) {
     XASetOperationRegisterClass();
     XAGetOperationRegisterClass();
     XAListOperationRegisterClass();
+    XAListNamesOperationRegisterClass();
     XAGetValueOperationRegisterClass();
     XADumpOperationRegisterClass();
     XACopyAllOperationRegisterClass();
