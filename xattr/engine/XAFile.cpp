@@ -101,7 +101,7 @@ void XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &ou
 
 static void XAFilePerformEach(CFArrayRef operations, const XATarget &target, XAOutput &output) {
     CFIndex count = CFArrayGetCount(operations);
-    for (CFIndex index = 0; index < count; ++index) {
+    for (CFIndex index = 0; index < count && !output.ended(); ++index) {
         XAOperationPerform(CFArrayGetValueAtIndex(operations, index), target, output);
     }
 }

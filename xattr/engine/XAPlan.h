@@ -27,6 +27,9 @@ constexpr uint32_t XAPlanStrict = 1U << 2;
 // Set by an operation whose standard output is a format that scripts read (--dump, --get-value):
 // nothing else may stand among it.
 constexpr uint32_t XAPlanMachineOutput = 1U << 3;
+// Set by an operation that writes or removes attributes: such a command goes on when the reader
+// of its standard output goes away, so that every write is made; one without it ends there.
+constexpr uint32_t XAPlanWritesAttributes = 1U << 4;
 
 struct XAPlan {
     // The switches of the options on the line: each one's bits, or-ed together.
