@@ -116,6 +116,7 @@ XARestoreOperationRef XARestoreOperationCreate(CFAllocatorRef allocator, const c
     }
     XARestoreOperationGetFields(operation.get())->dump = dump;
     XARestoreOperationGetFields(operation.get())->link = link;
+    XAOperationSetWritesAttributes(operation.get());
     return operation.leak();
 }
 
