@@ -46,8 +46,8 @@ static Boolean XAListNamesOperationPerform(XAOperationRef cf, const XATarget &ta
 XAListNamesOperationRef XAListNamesOperationCreate(CFAllocatorRef allocator,
                                                    const XANamePatterns *names) {
     auto operation = CFRef<XAListNamesOperationRef>::adopt(static_cast<XAListNamesOperationRef>(
-        XAOperationCreate(allocator, XAListNamesOperationTypeID,
-                          sizeof(XAListNamesOperationObject), XAListNamesOperationPerform)));
+        XAOperationCreate(allocator, XAListNamesOperationTypeID, sizeof(XAListNamesOperationObject),
+                          XAListNamesOperationPerform)));
     if (!operation) {
         return nullptr;
     }
