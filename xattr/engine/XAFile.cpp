@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "engine/XADiagnostics.h"
@@ -99,10 +100,34 @@ void XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &ou
     XAFilePerformOperations(file, operations, output, XAFinalLink::Follow, nullptr);
 }
 
+// A file that the user may not read, reached by its path: the operations that read are not
+// performed, and reported once, as for a file that cannot be opened; those that write are, as
+// the kernel allows writes without read permission (a write-only file of one's own).
+static void XAFilePerformWritesOnly(CFArrayRef operations, const XATarget &target,
+                                    XAOutput &output) {
+    CFIndex count = CFArrayGetCount(operations);
+    for (CFIndex index = 0; index < count; ++index) {
+        if (!XAOperationWritesAttributes(CFArrayGetValueAtIndex(operations, index))) {
+            XAReportFailure(output, target.path(), nullptr, std::strerror(EACCES));
+            break;
+        }
+    }
+    for (CFIndex index = 0; index < count && !output.ended(); ++index) {
+        XAOperationRef operation = CFArrayGetValueAtIndex(operations, index);
+        if (XAOperationWritesAttributes(operation)) {
+            XAOperationPerform(operation, target, output);
+        }
+    }
+}
+
 bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output,
                              XAFinalLink link, XATreeRun *tree) {
     const char *bytes = XAFileGetPathBytes(file);
     const XAReachedTarget reached(bytes, link);
+    if (reached.readRefused()) {
+        XAFilePerformWritesOnly(operations, reached.target(), output);
+        return false;
+    }
     if (reached.error() != 0) {
         XAReportFailure(output, bytes, nullptr, std::strerror(reached.error()));
         return false;

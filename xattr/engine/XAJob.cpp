@@ -35,6 +35,7 @@ static void XAJobFinalize(CFTypeRef cf) {
     XAReleaseField(&job->files);
     XAReleaseField(&job->listOperation);
     XAReleaseField(&job->snapshotAllocator);
+    XAReleaseField(&job->namesOperation);
     XAReleaseField(&job->lastOperation);
     job->plan.~XAPlan();
 }
@@ -152,7 +153,7 @@ int XAJobParseFiles(XAJobRef job, int count, const char *const arguments[]) {
     const XAFinalLink link = XAJobFinalLink(job);
     for (int index = 0; index < count; ++index) {
         XAResolvedPath resolved = XAResolvePath(arguments[index], link);
-        XAPrintResolvedPathEcho(output, resolved);
+        XAPrintResolvedPathEcho(output, XAJobGetPlan(job), resolved);
         if (resolved.outcome.outOfMemory()) {
             XAReportFailure(output, arguments[index], nullptr, "out of memory");
             continue;
@@ -177,6 +178,10 @@ Boolean XAJobAppendOperation(XAJobRef job, XAOperationRef operation) {
 
 void XAJobSetListOperation(XAJobRef job, XAOperationRef operation) {
     XAStoreField(&XAJobGetFields(job)->listOperation, operation);
+}
+
+void XAJobSetNamesOperation(XAJobRef job, XAOperationRef operation) {
+    XAStoreField(&XAJobGetFields(job)->namesOperation, operation);
 }
 
 void XAJobSetLastOperation(XAJobRef job, XAOperationRef operation) {
@@ -204,7 +209,7 @@ static void XAJobRunStandAlone(XAJobObject *fields) {
 // the file, one call a file; several calls a file share the one open of a descriptor.
 static XAEntryOpening XAJobWalkOpening(const XAJobObject *fields) {
     bool lone = CFArrayGetCount(fields->operations) == 1 && fields->listOperation == nullptr &&
-                fields->lastOperation == nullptr;
+                fields->namesOperation == nullptr && fields->lastOperation == nullptr;
     return lone ? XAEntryOpening::CallsAlone : XAEntryOpening::DescriptorWhereUseful;
 }
 
@@ -218,17 +223,20 @@ void XAJobRun(XAJobRef job) {
         !CFArrayAppendValue(fields->operations, fields->listOperation)) {
         XAPrintError(*fields->output, "xattr: list: out of memory\n");
     }
-    if (fields->lastOperation != nullptr &&
-        !CFArrayAppendValue(fields->operations, fields->lastOperation)) {
-        XAPrintError(*fields->output, "xattr: out of memory\n");
+    for (XAOperationRef slot : {fields->namesOperation, fields->lastOperation}) {
+        if (slot != nullptr && !CFArrayAppendValue(fields->operations, slot)) {
+            XAPrintError(*fields->output, "xattr: out of memory\n");
+        }
     }
+    // A command that only reads has done all it can for a reader that has gone.
+    fields->output->setEndsWhenReaderGoes(!fields->plan.has(XAPlanWritesAttributes));
     const XAFinalLink link = XAJobFinalLink(job);
     std::optional<XATreeRun> tree;
     if (fields->plan.has(XAPlanRecursive)) {
         tree.emplace(fields->operations, *fields->output, link, XAJobWalkOpening(fields));
     }
     CFIndex fileCount = CFArrayGetCount(fields->files);
-    for (CFIndex index = 0; index < fileCount; ++index) {
+    for (CFIndex index = 0; index < fileCount && !fields->output->ended(); ++index) {
         auto file = static_cast<XAFileRef>(CFArrayGetValueAtIndex(fields->files, index));
         (void)XAFilePerformOperations(file, fields->operations, *fields->output, link,
                                       tree ? &*tree : nullptr);

@@ -11,7 +11,8 @@ struct XAJobObject {
     CFMutableArrayRef operations;
     CFMutableArrayRef files;
     XAOperationRef listOperation;
-    XAOperationRef lastOperation;     // run after the list on each file
+    XAOperationRef namesOperation;    // run after the list on each file
+    XAOperationRef lastOperation;     // run after the list and the names on each file
     CFAllocatorRef snapshotAllocator; // the budgeted allocator of the file entries' records
     const XAOptionRow *rows;          // the setup's rows, rowCount of them
     size_t rowCount;

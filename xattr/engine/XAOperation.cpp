@@ -54,6 +54,14 @@ char *XAOperationCopyKeyReporting(CFStringRef key, const XATarget &target, XAOut
     return bytes;
 }
 
+void XAOperationSetWritesAttributes(XAOperationRef operation) {
+    XAOperationGetFields(operation)->writes = true;
+}
+
+Boolean XAOperationWritesAttributes(XAOperationRef operation) {
+    return XAOperationGetFields(operation)->writes;
+}
+
 Boolean XAOperationPerform(XAOperationRef operation, const XATarget &target, XAOutput &output) {
     XAOperationPerformCallBack *cell = XAOperationGetFields(operation)->perform;
     if (cell == nullptr) {
@@ -64,7 +72,7 @@ Boolean XAOperationPerform(XAOperationRef operation, const XATarget &target, XAO
 
 void XAOperationsPerform(CFArrayRef operations, const XATarget &target, XAOutput &output) {
     CFIndex count = CFArrayGetCount(operations);
-    for (CFIndex index = 0; index < count; ++index) {
+    for (CFIndex index = 0; index < count && !output.ended(); ++index) {
         XAOperationPerform(CFArrayGetValueAtIndex(operations, index), target, output);
     }
 }

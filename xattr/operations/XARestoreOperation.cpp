@@ -72,6 +72,18 @@ static void XARestoreAttribute(const XADumpEvent &event, XARestoreBlock *block,
     }
 }
 
+// Reports a line that is not part of the format; one whose value does not decode names the file
+// and the attribute it was for.
+static void XARestoreReportLine(const XADumpEvent &event, const char *dumpName, XAOutput &output) {
+    if (event.name == nullptr) {
+        XAPrintError(output, "xattr: %s:%ld: %s\n", dumpName, event.line, event.reason);
+        return;
+    }
+    XAMallocHolder name(XAOperationCopyAttributeName(event.name));
+    XAPrintError(output, "xattr: %s:%ld: %s: %s: %s\n", dumpName, event.line, event.path,
+                 name ? name.get() : event.name, event.reason);
+}
+
 // Reads every event of the run's reader and acts on it.
 static void XARestoreFrom(const XARestoreRun &run) {
     XADumpEvent event;
@@ -90,7 +102,7 @@ static void XARestoreFrom(const XARestoreRun &run) {
         } else if (event.kind == XADumpEventKind::Attribute) {
             XARestoreAttribute(event, &block, run);
         } else {
-            XAPrintError(run.output, "xattr: %s:%ld: %s\n", run.dumpName, event.line, event.reason);
+            XARestoreReportLine(event, run.dumpName, run.output);
         }
     }
 }
@@ -142,6 +154,7 @@ XARestoreOperationRef XARestoreOperationCreate(CFAllocatorRef allocator, const c
     XARestoreOperationGetFields(operation.get())->dump = dump;
     XARestoreOperationGetFields(operation.get())->root = root;
     XARestoreOperationGetFields(operation.get())->link = link;
+    XAOperationSetWritesAttributes(operation.get());
     return operation.leak();
 }
 
