@@ -126,6 +126,10 @@ const TreeRow kWalkRows[] = {
      {"-r", "-nd", "-g", "k", "top/dirlink"},
      "top/dirlink\n",
      ""},
+    {"NamesOfTheWholeTree",
+     {"-r", "-ln", "top/a"},
+     "top/a\ntop/a/y\ntop/a/y/f\n\tuser.k\ntop/a/z\n\tuser.k\n",
+     ""},
     {"FileArgumentNotWalked", {"-r", "-g", "k", "top/b"}, "top/b\n\tuser.k\ttop/b\n", ""},
     // Without -r a link argument is followed to its target's attributes; with -nd it is the
     // link, and a dangling link is a file, not a missing one.
@@ -249,13 +253,15 @@ TEST_F(Tree, UnreadableFolderReportedOnce) {
                     {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     EXPECT_EQ(result.out, "top\ntop/B\n\tuser.k\ttop/B\ntop/b\n\tuser.k\ttop/b\n" + kFifo + kSpace);
     EXPECT_EQ(result.err, "xattr: top/a: Permission denied\n");
-    // Named on the command line, it is reported in the one line too, and not walked.
+    // Named on the command line, its set is made by its path, as for any file that cannot be
+    // read; the kernel refuses it in one line (the folder is not that user's), and it is not
+    // walked.
     ASSERT_EQ(chmod((dir_ / "top/a/z").c_str(), 0666), 0);
     xatest::RunResult argument =
         xatest::Run(XATTR_BIN, {"-r", "-s", "k", "v", "top/a"}, dir_.path(), 20,
                     {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     EXPECT_EQ(argument.out, "");
-    EXPECT_EQ(argument.err, "xattr: top/a: Permission denied\n");
+    EXPECT_EQ(argument.err, "xattr: top/a: user.k: Permission denied\n");
     EXPECT_EQ(xatest::GetXattr(dir_ / "top/a/z", "user.k"), "top/a/z");
 }
 

@@ -61,9 +61,14 @@ inline std::string Render(const XADumpEvent &event) {
            Visible(reinterpret_cast<const char *>(event.value), event.valueLength);
 }
 
-// A refused line as "<line> error: <reason>".
+// A refused line as "<line> error: [<path>: <name>: ]<reason>".
 inline std::string RenderRefused(const XADumpEvent &event, XAOutcome why) {
-    return std::to_string(event.line) + " error: " + why.reason();
+    std::string line = std::to_string(event.line) + " error: ";
+    if (event.name != nullptr) {
+        line += Visible(event.path, event.pathLength) + ": " +
+                Visible(event.name, event.nameLength) + ": ";
+    }
+    return line + why.reason();
 }
 
 // Every event of reader, rendered; a reader that fails adds "stopped: <reason>".

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "engine/XADiagnostics.h"
@@ -9,8 +10,6 @@
 #include "engine/XATreeRun.h"
 #include "platform/XAReachedTarget.h"
 #include "runtime/CFRef.h"
-#include "runtime/XAMallocHolder.h"
-#include "runtime/XAString.h"
 #include "snapshot/XAFileSnapshot.h"
 
 struct XAFileObject {
@@ -21,6 +20,12 @@ struct XAFileObject {
 
 static XAFileObject *XAFileGetFields(XAFileRef file) {
     return const_cast<XAFileObject *>(file);
+}
+
+// The path's bytes as the system calls take them, lent by the path string, which keeps them
+// NUL-terminated: a file entry's calls need no copy of them.
+static const char *XAFileGetPathBytes(XAFileRef file) {
+    return CFStringGetCStringPtr(XAFileGetFields(file)->path, kCFStringEncodingUTF8);
 }
 
 static void XAFileFinalize(CFTypeRef cf) {
@@ -67,11 +72,8 @@ XAFileRef XAFileCreateWithPath(CFAllocatorRef allocator, CFStringRef path,
         return nullptr;
     }
     XAFileGetFields(file)->path = static_cast<CFStringRef>(CFRetain(path));
-    if (link == XAFinalLink::ActOn) {
-        XAMallocHolder bytes(XACopyUTF8String(path));
-        if (!bytes || XAPathIsLink(bytes.get())) {
-            return file;
-        }
+    if (link == XAFinalLink::ActOn && XAPathIsLink(XAFileGetPathBytes(file))) {
+        return file;
     }
     XAFileRefreshAttributes(file, recordAllocator);
     return file;
@@ -82,10 +84,8 @@ void XAFileRefreshAttributes(XAFileRef file) {
 }
 
 void XAFileRefreshAttributes(XAFileRef file, CFAllocatorRef recordAllocator) {
-    XAMallocHolder path(XACopyUTF8String(XAFileGetFields(file)->path));
-    if (path) {
-        XAFileSnapshotRead(path.get(), XAFileGetFields(file)->attributes, recordAllocator);
-    }
+    XAFileSnapshotRead(XAFileGetPathBytes(file), XAFileGetFields(file)->attributes,
+                       recordAllocator);
 }
 
 CFStringRef XAFileGetPath(XAFileRef file) {
@@ -96,18 +96,36 @@ CFMutableArrayRef XAFileGetAttributes(XAFileRef file) {
     return XAFileGetFields(file)->attributes;
 }
 
+// A file that the user may not read, reached by its path: the operations that read are not
+// performed, and reported once, as for a file that cannot be opened; those that write are, as
+// the kernel allows writes without read permission (a write-only file of one's own).
+static void XAFilePerformWritesOnly(CFArrayRef operations, const XAPlan &plan,
+                                    const XATarget &target, XAOutput &output) {
+    CFIndex count = CFArrayGetCount(operations);
+    for (CFIndex index = 0; index < count; ++index) {
+        if (!XAOperationWritesAttributes(CFArrayGetValueAtIndex(operations, index))) {
+            XAReportFailure(output, target.path(), nullptr, XAOutcome::Refusal(EACCES));
+            break;
+        }
+    }
+    for (CFIndex index = 0; index < count && !output.ended(); ++index) {
+        XAOperationRef operation = CFArrayGetValueAtIndex(operations, index);
+        if (XAOperationWritesAttributes(operation)) {
+            XAOperationPerform(operation, plan, target, output);
+        }
+    }
+}
+
 bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, const XAPlan &plan,
                              XAOutput &output, XATreeRun *tree) {
-    CFStringRef path = XAFileGetFields(file)->path;
-    XAMallocHolder bytes(XACopyUTF8String(path));
-    if (!bytes) {
-        XAReportFailure(output, CFStringGetCStringPtr(path, kCFStringEncodingUTF8), nullptr,
-                        XAOutcome::OutOfMemory());
+    const char *bytes = XAFileGetPathBytes(file);
+    const XAReachedTarget reached(bytes, plan.finalLink());
+    if (reached.readRefused()) {
+        XAFilePerformWritesOnly(operations, plan, reached.target(), output);
         return false;
     }
-    const XAReachedTarget reached(bytes.get(), plan.finalLink());
     if (!reached.outcome().done()) {
-        XAReportFailure(output, bytes.get(), nullptr, reached.outcome());
+        XAReportFailure(output, bytes, nullptr, reached.outcome());
         return false;
     }
     XAOperationsPerform(operations, plan, reached.target(), output);

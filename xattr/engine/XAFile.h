@@ -38,8 +38,10 @@ CFMutableArrayRef XAFileGetAttributes(XAFileRef file);
 // read-only; any other file never opened) and performs each operation on it in order under
 // plan, printing to output. When the plan acts on links themselves (XAFinalLink::ActOn) a path
 // that is a symbolic link is not opened: each operation acts on the link itself through the
-// path calls that do not follow. With a tree run, a directory is then walked from the
-// descriptor it was reached through, before it is let go. False when the file could not be
+// path calls that do not follow. A file that cannot be opened for want of read permission still
+// gets the operations that write (XAOperationWritesAttributes), through its path calls; the
+// others are reported once and not performed. With a tree run, a directory is then walked from
+// the descriptor it was reached through, before it is let go. False when the file could not be
 // reached (and that was reported; nothing is walked).
 bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, const XAPlan &plan,
                              XAOutput &output, XATreeRun *tree = nullptr);

@@ -35,6 +35,7 @@ static void XAJobFinalize(CFTypeRef cf) {
     XAReleaseField(&job->files);
     XAReleaseField(&job->listOperation);
     XAReleaseField(&job->snapshotAllocator);
+    XAReleaseField(&job->namesOperation);
     XAReleaseField(&job->lastOperation);
     job->plan.~XAPlan();
     job->standAloneSteps.~XAGrowableArray();
@@ -172,7 +173,7 @@ int XAJobParseFiles(XAJobRef job, int count, const char *const arguments[]) {
     const bool snapshots = XAJobPrepareSnapshots(XAJobGetFields(job));
     for (int index = 0; index < count; ++index) {
         XAResolvedPath resolved = XAResolvePath(arguments[index], link);
-        XAPrintResolvedPathEcho(output, resolved);
+        XAPrintResolvedPathEcho(output, XAJobGetPlan(job), resolved);
         if (resolved.outcome.outOfMemory()) {
             XAReportFailure(output, arguments[index], nullptr, XAOutcome::OutOfMemory());
             continue;
@@ -200,6 +201,10 @@ void XAJobSetListOperation(XAJobRef job, XAOperationRef operation) {
     XAStoreField(&XAJobGetFields(job)->listOperation, operation);
 }
 
+void XAJobSetNamesOperation(XAJobRef job, XAOperationRef operation) {
+    XAStoreField(&XAJobGetFields(job)->namesOperation, operation);
+}
+
 void XAJobSetLastOperation(XAJobRef job, XAOperationRef operation) {
     XAStoreField(&XAJobGetFields(job)->lastOperation, operation);
 }
@@ -224,7 +229,7 @@ static void XAJobRunStandAlone(XAJobObject *fields) {
 // the file, one call a file; several calls a file share the one open of a descriptor.
 static XAEntryOpening XAJobWalkOpening(const XAJobObject *fields) {
     bool lone = CFArrayGetCount(fields->operations) == 1 && fields->listOperation == nullptr &&
-                fields->lastOperation == nullptr;
+                fields->namesOperation == nullptr && fields->lastOperation == nullptr;
     return lone ? XAEntryOpening::CallsAlone : XAEntryOpening::DescriptorWhereUseful;
 }
 
@@ -238,16 +243,19 @@ void XAJobRun(XAJobRef job) {
         !CFArrayAppendValue(fields->operations, fields->listOperation)) {
         XAReportFailure(*fields->output, "list", nullptr, XAOutcome::OutOfMemory());
     }
-    if (fields->lastOperation != nullptr &&
-        !CFArrayAppendValue(fields->operations, fields->lastOperation)) {
-        XAReportFailure(*fields->output, nullptr, nullptr, XAOutcome::OutOfMemory());
+    for (XAOperationRef slot : {fields->namesOperation, fields->lastOperation}) {
+        if (slot != nullptr && !CFArrayAppendValue(fields->operations, slot)) {
+            XAReportFailure(*fields->output, nullptr, nullptr, XAOutcome::OutOfMemory());
+        }
     }
+    // A command that only reads has done all it can for a reader that has gone.
+    fields->output->setEndsWhenReaderGoes(!fields->plan.has(XAPlanWritesAttributes));
     std::optional<XATreeRun> tree;
     if (fields->plan.has(XAPlanRecursive)) {
         tree.emplace(fields->operations, fields->plan, *fields->output, XAJobWalkOpening(fields));
     }
     CFIndex fileCount = CFArrayGetCount(fields->files);
-    for (CFIndex index = 0; index < fileCount; ++index) {
+    for (CFIndex index = 0; index < fileCount && !fields->output->ended(); ++index) {
         auto file = static_cast<XAFileRef>(CFArrayGetValueAtIndex(fields->files, index));
         (void)XAFilePerformOperations(file, fields->operations, fields->plan, *fields->output,
                                       tree ? &*tree : nullptr);

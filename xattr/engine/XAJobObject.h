@@ -18,7 +18,8 @@ struct XAJobObject {
     CFMutableArrayRef operations;
     CFMutableArrayRef files;
     XAOperationRef listOperation;
-    XAOperationRef lastOperation;     // run after the list on each file
+    XAOperationRef namesOperation;    // run after the list on each file
+    XAOperationRef lastOperation;     // run after the list and the names on each file
     CFAllocatorRef snapshotAllocator; // the entries' records' allocator, made with the first file
     CFIndex snapshotBudget;           // the bytes it may hand out
     const XAOptionRow *rows;          // the setup's rows, rowCount of them

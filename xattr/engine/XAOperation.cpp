@@ -45,6 +45,14 @@ void XAOperationFreeKey(char **key) {
     *key = nullptr;
 }
 
+void XAOperationSetWritesAttributes(XAOperationRef operation) {
+    XAOperationGetFields(operation)->writes = true;
+}
+
+Boolean XAOperationWritesAttributes(XAOperationRef operation) {
+    return XAOperationGetFields(operation)->writes;
+}
+
 Boolean XAOperationPerform(XAOperationRef operation, const XAPlan &plan, const XATarget &target,
                            XAOutput &output) {
     XAOperationPerformCallBack *cell = XAOperationGetFields(operation)->perform;
@@ -57,7 +65,7 @@ Boolean XAOperationPerform(XAOperationRef operation, const XAPlan &plan, const X
 void XAOperationsPerform(CFArrayRef operations, const XAPlan &plan, const XATarget &target,
                          XAOutput &output) {
     CFIndex count = CFArrayGetCount(operations);
-    for (CFIndex index = 0; index < count; ++index) {
+    for (CFIndex index = 0; index < count && !output.ended(); ++index) {
         XAOperationPerform(CFArrayGetValueAtIndex(operations, index), plan, target, output);
     }
 }

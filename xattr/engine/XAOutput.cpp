@@ -11,8 +11,9 @@
 
 XAOutput XAOutput::ForStandardStreams() {
     // A reader that goes away (| head) or a file-size limit on the file that output goes to
-    // must not end the run half way through the files: the operations go on, the lost output
-    // is dropped, and a write that failed for the limit is reported at the end.
+    // must not end the run half way through a file's writes: the run sees the failed write and
+    // ends between files or goes on (setEndsWhenReaderGoes), the lost output is dropped, and a
+    // write that failed for the limit is reported at the end.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
     XAOutput output(stdout, stderr);
@@ -73,14 +74,20 @@ void XAOutput::finish() {
     }
 }
 
+// The program runs on one thread, so its writes take the streams' unlocked forms: a listing
+// makes several a line, and the lock costs as much as a short write.
 void XAOutput::literal(XAOutputStream stream, const char *text) {
     FILE *out = begin(stream);
-    noteWrite(out, std::fputs(text, out) != EOF);
+    if (text[0] != '\0' && text[1] == '\0') {
+        noteWrite(out, putc_unlocked(text[0], out) != EOF);
+        return;
+    }
+    noteWrite(out, fputs_unlocked(text, out) != EOF);
 }
 
 void XAOutput::writeBytes(FILE *file, const char *bytes, size_t length) {
     if (length > 0) {
-        noteWrite(file, std::fwrite(bytes, 1, length, file) == length);
+        noteWrite(file, fwrite_unlocked(bytes, 1, length, file) == length);
     }
 }
 

@@ -23,9 +23,15 @@ constexpr uint32_t XAPlanStrict = 1U << 2;
 // a line without one is unusable, and so is one where the setting lacks its folder, which must
 // never run as if it had not been given.
 constexpr uint32_t XAPlanRooted = 1U << 3;
+// Set by an operation whose standard output is a format that scripts read (--dump, --get-value):
+// nothing but that format may go there.
+constexpr uint32_t XAPlanMachineOutput = 1U << 4;
+// Set by an operation that writes or removes attributes: such a command goes on when the reader
+// of its standard output goes away, so that every write is made; one without it ends there.
+constexpr uint32_t XAPlanWritesAttributes = 1U << 5;
 
 struct XAPlan {
-    // The switches of the setting options on the line: each one's bits, or-ed together.
+    // The switches of the options on the line: each one's bits, or-ed together.
     uint32_t switches = 0;
     // False once a setting refused its operands: the command line is then unusable.
     bool usable = true;
@@ -53,10 +59,14 @@ struct XAPlan {
 };
 
 // The first pass over the options of argv[1..argc-1] (up to the first file, or an option that
-// lacks its operands), collecting every setting row's switches and operands into *plan.
-// Operations and stand-alone options are passed over; nothing is printed or made.
+// lacks its operands), collecting every row's switches and every setting row's operands into
+// *plan. Nothing is printed or made.
 void XAPlanRead(std::span<const XAOptionRow> rows, int argc, const char *const argv[],
                 XAPlan *plan);
+
+// Whether standard output holds only the formats of the command's operations: the echo of a
+// path that names nothing is then left off it (its message on standard error says the same).
+bool XAPlanWritesMachineOutput(const XAPlan &plan);
 
 // The exit status of a run under plan: 0 without XAPlanStrict; with it 2 when the command line
 // was unusable, else 1 when anything was written to standard error, else 0.

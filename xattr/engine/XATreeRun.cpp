@@ -39,12 +39,16 @@ void XATreeRun::performBelow(const XATarget &top) {
         }
         return;
     }
-    const XATreeWalkCallBacks callBacks = {this, visit, problem};
+    const XATreeWalkCallBacks callBacks = {this, visit, problem, ended};
     (void)walk_.walk(top.descriptor(), top.path(), callBacks);
 }
 
 void XATreeRun::visit(void *context, const XATreeWalkEntry &entry) {
     static_cast<XATreeRun *>(context)->performOn(entry);
+}
+
+bool XATreeRun::ended(void *context) {
+    return static_cast<XATreeRun *>(context)->output_.ended();
 }
 
 void XATreeRun::problem(void *context, const char *path, XAOutcome why) {

@@ -25,12 +25,14 @@ class XATreeRun {
     // When top, a directory argument as the run reached it, is open as a folder, performs the
     // operations on every entry below it, depth first, each folder's entries in byte order of
     // their names, starting from top's own descriptor; a folder that cannot be read or lies on
-    // its own way down is reported and passed over. The top itself is the caller's.
+    // its own way down is reported and passed over. The top itself is the caller's. The walk
+    // ends early when the output says the run has ended.
     void performBelow(const XATarget &top);
 
   private:
     static void visit(void *context, const XATreeWalkEntry &entry);
     static void problem(void *context, const char *path, XAOutcome why);
+    static bool ended(void *context);
     void performOn(const XATreeWalkEntry &entry);
     void performOnEntry(const XATreeWalkEntry &entry);
     void performAll(const XATarget &target);

@@ -86,8 +86,11 @@ XAOutcome XATreeWalk::walk(int top, const char *topPath, const XATreeWalkCallBac
 }
 
 XAOutcome XATreeWalk::walkFrom(XAOutcome entered) {
-    while (levels_.count() > 0) {
+    while (levels_.count() > 0 && !hasEnded()) {
         step();
+    }
+    while (levels_.count() > 0) {
+        leave();
     }
     callBacks_ = nullptr;
     return entered;
@@ -234,6 +237,10 @@ void XATreeWalk::step() {
     } else if (openError != 0) {
         report(entry.path, XAOutcome::Failed(openError));
     }
+}
+
+bool XATreeWalk::hasEnded() const {
+    return callBacks_->ended != nullptr && callBacks_->ended(callBacks_->context);
 }
 
 void XATreeWalk::leave() {

@@ -114,6 +114,7 @@ XAMade<XACopyAllOperationRef> XACopyAllOperationMakeFromPath(CFAllocatorRef allo
     if (!read.done()) {
         return Made::Not(read);
     }
+    XAOperationSetWritesAttributes(operation.get());
     return Made::Done(std::move(operation));
 }
 
@@ -121,7 +122,7 @@ void XAJobAddCopyAllOperation(XAJobRef job, const char *const arguments[], int32
     XAOutput &output = XAJobGetOutput(job);
     const char *argument = arguments[1];
     XAResolvedPath resolved = XAResolvePath(argument);
-    XAPrintResolvedPathEcho(output, resolved);
+    XAPrintResolvedPathEcho(output, XAJobGetPlan(job), resolved);
     if (!resolved.outcome.done()) {
         XAReportFailure(output, argument, nullptr, resolved.outcome);
         return;

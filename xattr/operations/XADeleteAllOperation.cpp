@@ -42,9 +42,14 @@ static Boolean XADeleteAllOperationPerform(XAOperationRef /*cf*/, const XAPlan &
 }
 
 XADeleteAllOperationRef XADeleteAllOperationCreate(CFAllocatorRef allocator) {
-    return static_cast<XADeleteAllOperationRef>(
+    auto operation = CFRef<XADeleteAllOperationRef>::adopt(static_cast<XADeleteAllOperationRef>(
         XAOperationCreate(allocator, XADeleteAllOperationTypeID, sizeof(XADeleteAllOperationObject),
-                          XADeleteAllOperationPerform));
+                          XADeleteAllOperationPerform)));
+    if (!operation) {
+        return nullptr;
+    }
+    XAOperationSetWritesAttributes(operation.get());
+    return operation.leak();
 }
 
 void XAJobAddDeleteAllOperation(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {

@@ -54,6 +54,19 @@ static void XARestoreAttribute(const XADumpEvent &event, XARestoreBlock *block,
     }
 }
 
+// Reports a line that is not part of the format; one whose value does not decode names the file
+// and the attribute it was for.
+static void XARestoreReportLine(const XADumpEvent &event, XAOutcome why, const char *dumpName,
+                                XAOutput &output) {
+    if (event.name == nullptr) {
+        XAPrintError(output, "xattr: %s:%ld: %s\n", dumpName, event.line, why.reason());
+        return;
+    }
+    XAMallocHolder name(XAOperationCopyAttributeName(event.name));
+    XAPrintError(output, "xattr: %s:%ld: %s: %s: %s\n", dumpName, event.line, event.path,
+                 name ? name.get() : event.name, why.reason());
+}
+
 // Reads every event of the run's reader and acts on it.
 static void XARestoreFrom(const XARestoreSession &run) {
     XADumpEvent event;
@@ -64,8 +77,7 @@ static void XARestoreFrom(const XARestoreSession &run) {
             return;
         }
         if (outcome.kind == XAOutcomeKind::Refused) {
-            XAPrintError(run.output, "xattr: %s:%ld: %s\n", run.dumpName, event.line,
-                         outcome.reason());
+            XARestoreReportLine(event, outcome, run.dumpName, run.output);
             continue;
         }
         if (!outcome.done()) {

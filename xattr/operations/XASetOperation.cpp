@@ -64,6 +64,7 @@ static XASetOperationRef XASetOperationCreateWithData(CFAllocatorRef allocator, 
         return nullptr;
     }
     fields->data = static_cast<CFDataRef>(CFRetain(data));
+    XAOperationSetWritesAttributes(operation.get());
     return operation.leak();
 }
 
@@ -171,7 +172,7 @@ static void XAJobAddPathOperation(XAJobRef job, const char *const arguments[],
     const char *key = arguments[1];
     const char *argument = arguments[2];
     XAResolvedPath resolved = XAResolvePath(argument);
-    XAPrintResolvedPathEcho(output, resolved);
+    XAPrintResolvedPathEcho(output, XAJobGetPlan(job), resolved);
     if (!resolved.outcome.done()) {
         XASetOperationReportNoValue(output, argument, key, resolved.outcome);
         return;

@@ -24,10 +24,17 @@ class XAReachedTarget {
     XAOutcome outcome() const {
         return error_ == 0 ? XAOutcome::Done() : XAOutcome::Refusal(error_);
     }
-    // What operations act on; when the file was not reached, a target on which every call fails.
+    // Whether the read-only open was refused for want of permission (the outcome's error is then
+    // EACCES): the file is there and may still be written by a user who may not read it (a
+    // write-only file of one's own, a folder without read permission), which target() then does
+    // through its path calls.
+    bool readRefused() const { return readRefused_; }
+    // What operations act on; when the file was not reached, a target on which every call fails,
+    // or the file by its path when readRefused().
     const XATarget &target() const { return target_; }
 
   private:
     XATarget target_ = XATarget::None();
     int error_ = 0;
+    bool readRefused_ = false;
 };
