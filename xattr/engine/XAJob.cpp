@@ -165,7 +165,9 @@ int XAJobParseFiles(XAJobRef job, int count, const char *const arguments[]) {
     const XAFinalLink link = XAJobFinalLink(job);
     for (int index = 0; index < count; ++index) {
         XAResolvedPath resolved = XAResolvePath(arguments[index], link);
+        if (XAJobGetPlan(job).echoesMissingPaths()) {
         XAPrintResolvedPathEcho(output, resolved);
+    }
         if (resolved.outcome.outOfMemory()) {
             XAReportFailure(output, arguments[index], nullptr, "out of memory");
             continue;
@@ -204,6 +206,9 @@ CFArrayRef XAJobGetFiles(XAJobRef job) {
 }
 XAOperationRef XAJobGetListOperation(XAJobRef job) {
     return XAJobGetFields(job)->listOperation;
+}
+XAOperationRef XAJobGetLastOperation(XAJobRef job) {
+    return XAJobGetFields(job)->lastOperation;
 }
 XAOutput &XAJobGetOutput(XAJobRef job) {
     return *XAJobGetFields(job)->output;

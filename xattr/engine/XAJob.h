@@ -63,6 +63,7 @@ void XAJobSetLastOperation(XAJobRef job, XAOperationRef operation);
 CFArrayRef XAJobGetOperations(XAJobRef job);
 CFArrayRef XAJobGetFiles(XAJobRef job);
 XAOperationRef XAJobGetListOperation(XAJobRef job);
+XAOperationRef XAJobGetLastOperation(XAJobRef job);
 // The output that the job's parts print to.
 XAOutput &XAJobGetOutput(XAJobRef job);
 // The settings of the command line, known before the argument loop begins.

@@ -24,6 +24,8 @@ constexpr uint32_t XAPlanRecursive = 1U << 0;
 constexpr uint32_t XAPlanNoDereference = 1U << 1;
 // The exit status tells an unusable command line (2) and anything written to standard error (1).
 constexpr uint32_t XAPlanStrict = 1U << 2;
+// What prints writes one JSON line a file instead of its text.
+constexpr uint32_t XAPlanJSON = 1U << 3;
 
 struct XAPlan {
     // The switches of the setting options on the line: each one's bits, or-ed together.
@@ -43,6 +45,9 @@ struct XAPlan {
     XAPlan &operator=(const XAPlan &) = delete;
 
     bool has(uint32_t switchBits) const { return (switches & switchBits) == switchBits; }
+    // Whether a command-line path that names nothing is echoed on standard output: not when
+    // standard output holds machine output only (it is reported on standard error as well).
+    bool echoesMissingPaths() const { return !has(XAPlanJSON); }
 };
 
 // The first pass over the options of argv[1..argc-1] (up to the first file, or an option that

@@ -120,7 +120,9 @@ void XAJobAddCopyAllOperation(XAJobRef job, const char *const arguments[], int32
     XAOutput &output = XAJobGetOutput(job);
     const char *argument = arguments[1];
     XAResolvedPath resolved = XAResolvePath(argument);
-    XAPrintResolvedPathEcho(output, resolved);
+    if (XAJobGetPlan(job).echoesMissingPaths()) {
+        XAPrintResolvedPathEcho(output, resolved);
+    }
     if (!resolved.outcome.done()) {
         XAReportFailure(output, argument, nullptr, resolved.outcome.reason());
         return;

@@ -172,7 +172,9 @@ static void XAJobAddPathOperation(XAJobRef job, const char *const arguments[],
     const char *key = arguments[1];
     const char *argument = arguments[2];
     XAResolvedPath resolved = XAResolvePath(argument);
-    XAPrintResolvedPathEcho(output, resolved);
+    if (XAJobGetPlan(job).echoesMissingPaths()) {
+        XAPrintResolvedPathEcho(output, resolved);
+    }
     if (!resolved.outcome.done()) {
         XASetOperationReportNoValue(output, argument, key, resolved.outcome.reason());
         return;
