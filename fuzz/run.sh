@@ -6,7 +6,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../build/fuzz}" && pwd)"
 seconds="${2:-60}"
-targets="${3:-report live value arguments dump set_data}"
+targets="${3:-report live value arguments dump set_data json}"
 for target in $targets; do
   work="$build/fuzz-work/$target"
   rm -rf "$work"
