@@ -70,7 +70,7 @@ _xattr_operand_count() {
         --get-value | -gv | --copy-all | -ca | --restore) echo 1 ;;
         --match | -m | --encoding | -e) echo 1 ;;
         --list | -ls | -l | --list-parseable | -lsp | -lp) echo 0 ;;
-        --dump | --delete-all | -da) echo 0 ;;
+        --dump | --list-names | -ln | --delete-all | -da) echo 0 ;;
         --recursive | -r | --no-dereference | -nd | --strict | --json | -J) echo 0 ;;
     esac
 }
@@ -80,7 +80,7 @@ _xattr() {
     cur="${COMP_WORDS[COMP_CWORD]}"
     options="--set -s --set-data -sd --copy -c --delete -d -rm --list -ls -l
         --list-parseable -lsp -lp --get -g --get-parseable -gp
-        --get-value -gv --dump --copy-all -ca --delete-all -da --restore
+        --get-value -gv --dump --list-names -ln --copy-all -ca --delete-all -da --restore
         --match -m --encoding -e --recursive -r --no-dereference -nd --strict --json -J"
 
     # Walk the words before the cursor the way xattr reads its command line.

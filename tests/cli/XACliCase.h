@@ -92,6 +92,7 @@ inline std::string XAttrHelp() {
     return XAttrUsage() +
            "      --get-value: [-gv] key  write the value's bytes exactly, nothing added\n"
            "           --dump:       write the attributes as a dump, last of all\n"
+           "     --list-names: [-ln] list the attribute names alone\n"
            "       --copy-all: [-ca] path  copy every attribute of \"path\" (user. ones without "
            "-m)\n"
            "     --delete-all: [-da] delete every attribute (user. ones without -m)\n"

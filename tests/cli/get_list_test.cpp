@@ -199,6 +199,39 @@ const CliCase kListCases[] = {
      ""},
 };
 
+// The names alone: the list's header, then a tab and each name, empty-valued ones too.
+const CliCase kListNamesCases[] = {
+    {"NamesOfEveryValue",
+     {"f"},
+     {{"f", "user.a", "1"}, {"f", "user.empty", ""}, {"f", "user.bin", "\xff\0"s}},
+     {"--list-names", "f"},
+     "f\n\tuser.a\n\tuser.bin\n\tuser.empty\n",
+     "",
+     0,
+     true},
+    {"NamesOfAFileWithoutAttributes", {"f"}, {}, {"-ln", "f"}, "f\n", ""},
+    {"NamesFilteredByMatch",
+     {"f"},
+     {{"f", "user.keep", "1"}, {"f", "user.drop", "2"}},
+     {"-ln", "-m", "k*", "f"},
+     "f\n\tuser.keep\n",
+     ""},
+    // Once on each file however often given: after the list, before the dump.
+    {"NamesAfterTheListBeforeTheDump",
+     {"f", "g"},
+     {{"f", "user.k", "v"}, {"g", "user.n", "w"}},
+     {"--dump", "-ln", "-lp", "-g", "k", "-ln", "f", "g"},
+     "f\n\tuser.k\tv\nf:\nuser.k=v\nf\n\tuser.k\n# file: f\nuser.k=\"v\"\n\n"
+     "g\ng:\nuser.n=w\ng\n\tuser.n\n# file: g\nuser.n=\"w\"\n\n",
+     ""},
+    {"NamesOfAMissingFileEchoed",
+     {},
+     {},
+     {"-ln", "gone"},
+     "$D/gone\n",
+     "xattr: $D/gone: No such file or directory\n"},
+};
+
 class GetList : public testing::TestWithParam<CliCase> {};
 TEST_P(GetList, Run) {
     xatest::RunCliCase(GetParam());
@@ -206,6 +239,25 @@ TEST_P(GetList, Run) {
 INSTANTIATE_TEST_SUITE_P(Get, GetList, testing::ValuesIn(kGetCases), xatest::RowName);
 INSTANTIATE_TEST_SUITE_P(Value, GetList, testing::ValuesIn(kValueCases), xatest::RowName);
 INSTANTIATE_TEST_SUITE_P(List, GetList, testing::ValuesIn(kListCases), xatest::RowName);
+INSTANTIATE_TEST_SUITE_P(ListNames, GetList, testing::ValuesIn(kListNamesCases), xatest::RowName);
+
+// The names come in the order the system lists them, as the list's do.
+TEST(ListNames, InListedOrder) {
+    xatest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    XA_SKIP_WITHOUT_USER_XATTRS(dir.path());
+    std::string file = dir.file("f");
+    for (const char *name : {"user.z", "user.m", "user.a", "user.q", "user.b"}) {
+        ASSERT_TRUE(xatest::SetXattr(file, name, ""));
+    }
+    std::string expected = "f\n";
+    for (const std::string &name : xatest::ListedNames(file)) {
+        expected += "\t" + name + "\n";
+    }
+    xatest::RunResult result = xatest::Run(XATTR_BIN, {"-ln", "f"}, dir.path());
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(result.err, "");
+}
 
 // A path that is not UTF-8 cannot be given as an existing file (the file rule refuses it), so
 // the header is always printed; a non-ASCII path converts in full.

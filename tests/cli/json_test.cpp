@@ -192,7 +192,11 @@ TEST_P(JSONTree, EveryPrintingOperationAndEncoding) {
     xatest::TreeAttributes every = MakeTree(7);
     for (const char *encoding : {"text", "hex", "base64"}) {
         for (std::vector<std::string> operations : std::vector<std::vector<std::string>>{
-                 {"-l"}, {"-lp"}, {"--dump", "-l"}, {"-g", "user.top", "-gp", "user.top", "-l"}}) {
+                 {"-l"},
+                 {"-lp"},
+                 {"--dump", "-l"},
+                 {"-ln", "--dump"},
+                 {"-g", "user.top", "-gp", "user.top", "-l"}}) {
             SCOPED_TRACE(std::string(encoding) + " " + operations[0]);
             std::vector<std::string> arguments = {"-J", "-r", "-e", encoding};
             arguments.insert(arguments.end(), operations.begin(), operations.end());
@@ -236,6 +240,16 @@ const LineRow kLineRows[] = {
     {"GetFirstThenTheList",
      {"-J", "-l", "-g", "user.empty", "f"},
      R"({"file":"f","attributes":[{"name":"user.empty","value":""},{"name":"user.a","value":"1"}]})"
+     "\n",
+     ""},
+    {"NamesAlone",
+     {"-J", "-ln", "f"},
+     R"({"file":"f","attributes":[{"name":"user.a"},{"name":"user.empty"}]})"
+     "\n",
+     ""},
+    {"NamesWithValuesShownElsewhere",
+     {"-J", "-ln", "-gv", "user.a", "f"},
+     R"({"file":"f","attributes":[{"name":"user.a","value":"1"},{"name":"user.empty","value":""}]})"
      "\n",
      ""},
     {"NoAttributes", {"--json", "-l", "bare"}, "{\"file\":\"bare\",\"attributes\":[]}\n", ""},

@@ -3,6 +3,7 @@
 // written exactly, each compared byte for byte with what the tree holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -74,6 +75,13 @@ class RoundTrip : public testing::TestWithParam<Place> {
         xatest::RunResult dump = RunIn(source_, XATTR_BIN, {"-r", "--dump", "top"});
         EXPECT_EQ(dump.err, "");
         return dump;
+    }
+
+    // Our dump of the tree "top" under root.
+    std::string OurDumpOf(const std::string &root) {
+        xatest::RunResult dump = RunIn(root, XATTR_BIN, {"-r", "--dump", "top"});
+        EXPECT_EQ(dump.err, "");
+        return dump.out;
     }
 
     xatest::TempDir dir_{GetParam().base};
@@ -151,6 +159,52 @@ TEST_P(RoundTrip, OurDumpRestoredBySetfattr) {
         EXPECT_EQ(restored.err, "");
         EXPECT_EQ(restored.status, 0);
         EXPECT_EQ(xatest::ReadTree(copy_), xatest::Expected(tree_));
+    }
+}
+
+// The blocks of a dump ("# file:" line, attribute lines, empty line), in byte order: the walks
+// of two programs may meet the files of a tree in different orders.
+std::vector<std::string> SortedBlocks(const std::string &dump) {
+    std::vector<std::string> blocks;
+    for (size_t at = 0; at < dump.size();) {
+        size_t end = dump.find("\n\n", at);
+        end = end == std::string::npos ? dump.size() : end + 2;
+        blocks.push_back(dump.substr(at, end - at));
+        at = end;
+    }
+    std::sort(blocks.begin(), blocks.end());
+    return blocks;
+}
+
+// Our dump with its tabs as getfattr writes them, bare: it escapes every other control byte as
+// we do. A backslash of a name or path is always escaped, so "\011" is only ever a tab.
+std::string WithBareTabs(std::string dump) {
+    for (size_t at = dump.find("\\011"); at != std::string::npos; at = dump.find("\\011", at)) {
+        dump.replace(at, 4, "\t");
+    }
+    return dump;
+}
+
+// Our dump writes each file's names in byte order, as getfattr does: the two agree byte for
+// byte (but for tabs), and the dump of a copy restored from it, by us or by setfattr, is the
+// same text again.
+TEST_P(RoundTrip, SortedDumpsAgreeWithGetfattrAndComeBackByteForByte) {
+    for (unsigned seed : kSeeds) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        MakeTrees(seed);
+        xatest::RunResult ours = RunIn(source_, XATTR_BIN, {"-e", "base64", "-r", "--dump", "top"});
+        ASSERT_EQ(ours.err, "");
+        xatest::RunResult theirs =
+            RunIn(source_, kGetfattr, {"-R", "-d", "-m", "-", "-e", "base64", "top"});
+        ASSERT_EQ(theirs.status, 0) << theirs.err;
+        EXPECT_EQ(SortedBlocks(WithBareTabs(ours.out)), SortedBlocks(theirs.out));
+        std::string dump = OurDump().out;
+        RestoreWithUs(dump);
+        EXPECT_EQ(OurDumpOf(copy_), dump);
+        MakeTrees(seed);
+        xatest::RunResult restored = RunIn(copy_, kSetfattr, {"--restore=-"}, &dump);
+        EXPECT_EQ(restored.err, "");
+        EXPECT_EQ(OurDumpOf(copy_), dump);
     }
 }
 

@@ -108,6 +108,10 @@ const TreeRow kWalkRows[] = {
      {"-r", "-nd", "-g", "k", "top/dirlink"},
      "top/dirlink\n",
      ""},
+    {"NamesOfTheWholeTree",
+     {"-r", "-ln", "top/a"},
+     "top/a\ntop/a/y\ntop/a/y/f\n\tuser.k\ntop/a/z\n\tuser.k\n",
+     ""},
     {"FileArgumentNotWalked", {"-r", "-g", "k", "top/b"}, "top/b\n\tuser.k\ttop/b\n", ""},
     // Without -r a link argument is followed to its target's attributes; with -nd it is the
     // link, and a dangling link is a file, not a missing one.

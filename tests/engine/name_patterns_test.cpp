@@ -26,10 +26,19 @@ void PrintTo(const PatternRow &row, std::ostream *out) {
 
 const PatternRow kPatternRows[] = {
     // A bare pattern is tried against the name without its user. too; other namespaces keep
-    // theirs.
+    // theirs. A pattern that names a namespace means the name as listed only.
     {"Bare", {"note*"}, {"user.note", "user.notes", "note"}, {"user.other", "trusted.note"}},
-    {"Qualified", {"user.note*"}, {"user.note", "user.note.old"}, {"user.other", "note"}},
-    {"OtherNamespace", {"trusted.*"}, {"trusted.a", "user.trusted.a"}, {"security.a"}},
+    {"Qualified",
+     {"user.note*"},
+     {"user.note", "user.note.old"},
+     {"user.other", "note", "user.user.note"}},
+    {"OtherNamespace", {"trusted.*"}, {"trusted.a"}, {"security.a", "user.trusted.a"}},
+    {"EveryNamespaceAsListed",
+     {"security.*", "system.*"},
+     {"security.selinux", "system.posix_acl_access"},
+     {"user.security.a", "user.system.b"}},
+    // Only a whole namespace and its dot counts: "users.*" is a bare pattern.
+    {"PrefixNeedsItsDot", {"users.*"}, {"user.users.a", "users.b"}, {"user.a"}},
     {"Star", {"*"}, {"user.a", "security.selinux", "system.posix_acl_access"}, {}},
     {"Dash", {"-"}, {"user.a", "security.selinux", "-"}, {}},
     {"Several",

@@ -41,8 +41,8 @@ expect() {
 }
 
 options=(--set -s --set-data -sd --copy -c --delete -d -rm --list -ls -l --list-parseable -lsp -lp
-    --get -g --get-parseable -gp --get-value -gv --dump --copy-all -ca --delete-all -da --restore
-    --match -m --encoding -e --recursive -r --no-dereference -nd --strict --json -J)
+    --get -g --get-parseable -gp --get-value -gv --dump --list-names -ln --copy-all -ca --delete-all
+    -da --restore --match -m --encoding -e --recursive -r --no-dereference -nd --strict --json -J)
 every=('a b' $'x\ny' plain .hidden "it's" '*star' 'back\slash' sub)
 expect "every option and every name, whole" "${options[@]}" "${every[@]}" -- xattr -l ''
 expect "every name after the first file" "${every[@]}" -- xattr -l plain ''
@@ -63,8 +63,8 @@ expect "a hidden name" .hidden -- xattr -l .h
 mkdir home
 touch home/note
 HOME="$work/home" expect "in the home folder" "$work/home/note" -- xattr -l '~/n'
-expect "options first" --list --list-parseable -- xattr --li
-expect "options and names once an option is given" -l -ls -lsp -lp -- xattr -l -l
+expect "options first" --list --list-names --list-parseable -- xattr --li
+expect "options and names once an option is given" -l -ln -ls -lsp -lp -- xattr -l -l
 expect "an option word after the first file is a name" -- xattr -l plain --li
 expect "a setting alone offers no names" -r -rm -- xattr -r -r
 expect "names after a setting and an operation" 'a b' -- xattr -r -l -nd 'a'

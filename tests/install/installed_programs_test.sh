@@ -106,7 +106,7 @@ replies="$(bash -c '
     reply xattr -l alpha --li
     reply xattr -s key ""
 ' completion "$completion" 2>&1)"
-expect "completion" "$(printf '%s\n' '--list,--list-parseable,' 'alpha,' ',' ',')" "$replies"
+expect "completion" "$(printf '%s\n' '--list,--list-parseable,--list-names,' 'alpha,' ',' ',')" "$replies"
 
 [ "$failures" -eq 0 ] || exit 1
 

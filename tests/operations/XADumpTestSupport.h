@@ -50,7 +50,7 @@ inline std::string Visible(const char *bytes, size_t length) {
 }
 
 // One event as a line: "<line> file <path>", "<line> <path>: <name>=<value>" or
-// "<line> error: <reason>", texts as Visible shows them.
+// "<line> error: [<path>: <name>: ]<reason>", texts as Visible shows them.
 inline std::string Render(const XADumpEvent &event) {
     std::string line = std::to_string(event.line) + " ";
     switch (event.kind) {
@@ -62,6 +62,11 @@ inline std::string Render(const XADumpEvent &event) {
                Visible(reinterpret_cast<const char *>(event.value), event.valueLength);
     case XADumpEventKind::Error:
         break;
+    }
+    if (event.name != nullptr) {
+        line += "error: " + Visible(event.path, event.pathLength) + ": " +
+                Visible(event.name, event.nameLength) + ": ";
+        return line + event.reason;
     }
     return line + "error: " + event.reason;
 }

@@ -18,7 +18,8 @@ struct XAJobObject {
     CFMutableArrayRef operations;
     CFMutableArrayRef files;
     XAOperationRef listOperation;
-    XAOperationRef lastOperation;     // run after the list on each file
+    XAOperationRef namesOperation;    // run after the list on each file
+    XAOperationRef lastOperation;     // run after the list and the names on each file
     CFAllocatorRef snapshotAllocator; // the budgeted allocator of the file entries' records
     const XAOptionRow *rows;          // the setup's rows, rowCount of them
     size_t rowCount;
@@ -49,6 +50,7 @@ static void XAJobFinalize(CFTypeRef cf) {
     XAReleaseField(&job->files);
     XAReleaseField(&job->listOperation);
     XAReleaseField(&job->snapshotAllocator);
+    XAReleaseField(&job->namesOperation);
     XAReleaseField(&job->lastOperation);
     job->plan.~XAPlan();
 }
@@ -165,9 +167,7 @@ int XAJobParseFiles(XAJobRef job, int count, const char *const arguments[]) {
     const XAFinalLink link = XAJobFinalLink(job);
     for (int index = 0; index < count; ++index) {
         XAResolvedPath resolved = XAResolvePath(arguments[index], link);
-        if (XAJobGetPlan(job).echoesMissingPaths()) {
-        XAPrintResolvedPathEcho(output, resolved);
-    }
+        XAPrintResolvedPathEcho(output, XAJobGetPlan(job), resolved);
         if (resolved.outcome.outOfMemory()) {
             XAReportFailure(output, arguments[index], nullptr, "out of memory");
             continue;
@@ -192,6 +192,10 @@ Boolean XAJobAppendOperation(XAJobRef job, XAOperationRef operation) {
 
 void XAJobSetListOperation(XAJobRef job, XAOperationRef operation) {
     XAStoreField(&XAJobGetFields(job)->listOperation, operation);
+}
+
+void XAJobSetNamesOperation(XAJobRef job, XAOperationRef operation) {
+    XAStoreField(&XAJobGetFields(job)->namesOperation, operation);
 }
 
 void XAJobSetLastOperation(XAJobRef job, XAOperationRef operation) {
@@ -231,7 +235,7 @@ static void XAJobRunStandAlone(XAJobObject *fields) {
 // open of a descriptor.
 static XATreeRunFiles XAJobWalkedFiles(const XAJobObject *fields) {
     bool lone = CFArrayGetCount(fields->operations) == 1 && fields->listOperation == nullptr &&
-                fields->lastOperation == nullptr;
+                fields->namesOperation == nullptr && fields->lastOperation == nullptr;
     return lone ? XATreeRunFiles::ByPath : XATreeRunFiles::ByDescriptor;
 }
 
@@ -255,9 +259,10 @@ void XAJobRun(XAJobRef job) {
         !CFArrayAppendValue(fields->operations, fields->listOperation)) {
         XAPrintError(*fields->output, "xattr: list: out of memory\n");
     }
-    if (fields->lastOperation != nullptr &&
-        !CFArrayAppendValue(fields->operations, fields->lastOperation)) {
-        XAPrintError(*fields->output, "xattr: out of memory\n");
+    for (XAOperationRef slot : {fields->namesOperation, fields->lastOperation}) {
+        if (slot != nullptr && !CFArrayAppendValue(fields->operations, slot)) {
+            XAPrintError(*fields->output, "xattr: out of memory\n");
+        }
     }
     const XAFinalLink link = XAJobFinalLink(job);
     std::optional<XATreeRun> tree;

@@ -57,6 +57,8 @@ int XAJobParseFiles(XAJobRef job, int count, const char *const arguments[]);
 Boolean XAJobAppendOperation(XAJobRef job, XAOperationRef operation);
 // Retains the new list operation (if any), releases the stored one, stores the new one.
 void XAJobSetListOperation(XAJobRef job, XAOperationRef operation);
+// The same for the operation that runs after the list on each file, before the last one.
+void XAJobSetNamesOperation(XAJobRef job, XAOperationRef operation);
 // The same for the operation that runs last of all on each file, after the list.
 void XAJobSetLastOperation(XAJobRef job, XAOperationRef operation);
 // Lent, without a new reference.
@@ -69,7 +71,7 @@ XAOutput &XAJobGetOutput(XAJobRef job);
 // The settings of the command line, known before the argument loop begins.
 const XAPlan &XAJobGetPlan(XAJobRef job);
 
-// Appends the list operation and then the last operation to operations, then performs every
+// Appends the list operation, the names operation and then the last operation to operations, then performs every
 // operation on every file, file by file; a stand-alone command line has its operations performed
 // once each, on no file. A job is run once.
 void XAJobRun(XAJobRef job);

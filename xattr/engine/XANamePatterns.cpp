@@ -11,6 +11,16 @@
 // in it.
 static const char XAUserPrefix[] = "user.";
 
+// Whether pattern begins with a namespace of its own: it then means the name as listed only.
+static bool XAPatternNamesNamespace(const char *pattern) {
+    for (const char *prefix : {"user.", "trusted.", "security.", "system."}) {
+        if (std::strncmp(pattern, prefix, std::strlen(prefix)) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 XANamePatterns::~XANamePatterns() {
     if (bytewise_ != nullptr) {
         freelocale(bytewise_);
@@ -42,8 +52,9 @@ bool XANamePatterns::matches(const char *name) const {
     bool matched = false;
     for (size_t index = 0; index < patterns_.count() && !matched; ++index) {
         const char *pattern = patterns_[index];
-        matched =
-            fnmatch(pattern, name, 0) == 0 || (bare != nullptr && fnmatch(pattern, bare, 0) == 0);
+        matched = fnmatch(pattern, name, 0) == 0 ||
+                  (bare != nullptr && !XAPatternNamesNamespace(pattern) &&
+                   fnmatch(pattern, bare, 0) == 0);
     }
     uselocale(previous);
     return matched;

@@ -19,8 +19,9 @@ class XANamePatterns {
     XAOutcome add(const char *pattern);
     // Whether no pattern was added: the list then filters nothing, and callers choose a default.
     bool empty() const { return patterns_.count() == 0; }
-    // Whether name, as the system lists it, matches any pattern (fnmatch without flags), as it
-    // is or without a leading "user."; true for every name when the list is empty.
+    // Whether name, as the system lists it, matches any pattern (fnmatch without flags): as it
+    // is, or without a leading "user." for a pattern that does not begin with a namespace
+    // (user., trusted., security., system.); true for every name when the list is empty.
     bool matches(const char *name) const;
 
   private:

@@ -80,8 +80,8 @@ CFStringRef XACreateResolvedPath(const char *argument) {
     return XAResolvePath(argument).path.leak();
 }
 
-void XAPrintResolvedPathEcho(XAOutput &output, const XAResolvedPath &resolved) {
-    if (resolved.echo) {
+void XAPrintResolvedPathEcho(XAOutput &output, const XAPlan &plan, const XAResolvedPath &resolved) {
+    if (resolved.echo && !XAPlanWritesMachineOutput(plan)) {
         output.print(XAOutputStream::Results, "%s\n", resolved.echo.get());
     }
 }

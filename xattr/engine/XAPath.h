@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/XAOutput.h"
+#include "engine/XAPlan.h"
 #include "platform/XATarget.h"
 #include "runtime/CFRef.h"
 #include "runtime/CFString.h"
@@ -27,5 +28,6 @@ struct XAResolvedPath {
 XAResolvedPath XAResolvePath(const char *argument, XAFinalLink link = XAFinalLink::Follow);
 // The path of XAResolvePath alone, or NULL.
 CFStringRef XACreateResolvedPath(const char *argument);
-// Writes the echo of resolved, if it has one, and a newline on the results stream.
-void XAPrintResolvedPathEcho(XAOutput &output, const XAResolvedPath &resolved);
+// Writes the echo of resolved, if it has one, and a newline on the results stream; nothing when
+// plan writes machine output, where the run's message for the path is its one line.
+void XAPrintResolvedPathEcho(XAOutput &output, const XAPlan &plan, const XAResolvedPath &resolved);

@@ -10,14 +10,17 @@ void XAPlanRead(std::span<const XAOptionRow> rows, int argc, const char *const a
         if (row == nullptr || argc - position < 1 + row->operands) {
             return;
         }
-        if (row->kind == XAOptionKind::Setting) {
-            plan->switches |= row->switches;
-            if (row->settle != nullptr && !row->settle(plan, argv + position)) {
-                plan->usable = false;
-            }
+        plan->switches |= row->switches;
+        if (row->kind == XAOptionKind::Setting && row->settle != nullptr &&
+            !row->settle(plan, argv + position)) {
+            plan->usable = false;
         }
         position += 1 + row->operands;
     }
+}
+
+bool XAPlanWritesMachineOutput(const XAPlan &plan) {
+    return plan.has(XAPlanMachineOutput);
 }
 
 int XAPlanExitStatus(const XAPlan &plan, bool unusable, bool wroteMessages) {

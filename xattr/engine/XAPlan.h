@@ -24,11 +24,14 @@ constexpr uint32_t XAPlanRecursive = 1U << 0;
 constexpr uint32_t XAPlanNoDereference = 1U << 1;
 // The exit status tells an unusable command line (2) and anything written to standard error (1).
 constexpr uint32_t XAPlanStrict = 1U << 2;
+// Set by an operation whose standard output is a format that scripts read (--dump, --get-value):
+// nothing else may stand among it.
+constexpr uint32_t XAPlanMachineOutput = 1U << 3;
 // What prints writes one JSON line a file instead of its text.
-constexpr uint32_t XAPlanJSON = 1U << 3;
+constexpr uint32_t XAPlanJSON = 1U << 4;
 
 struct XAPlan {
-    // The switches of the setting options on the line: each one's bits, or-ed together.
+    // The switches of the options on the line: each one's bits, or-ed together.
     uint32_t switches = 0;
     // False once a setting refused its operands: the command line is then unusable.
     bool usable = true;
@@ -45,16 +48,17 @@ struct XAPlan {
     XAPlan &operator=(const XAPlan &) = delete;
 
     bool has(uint32_t switchBits) const { return (switches & switchBits) == switchBits; }
-    // Whether a command-line path that names nothing is echoed on standard output: not when
-    // standard output holds machine output only (it is reported on standard error as well).
-    bool echoesMissingPaths() const { return !has(XAPlanJSON); }
 };
 
 // The first pass over the options of argv[1..argc-1] (up to the first file, or an option that
-// lacks its operands), collecting every setting row's switches and operands into *plan.
-// Operations and stand-alone options are passed over; nothing is printed or made.
+// lacks its operands), collecting every row's switches and every setting row's operands into
+// *plan. Nothing is printed or made.
 void XAPlanRead(std::span<const XAOptionRow> rows, int argc, const char *const argv[],
                 XAPlan *plan);
+
+// Whether standard output holds only the formats of the command's operations: the echo of a
+// path that names nothing is then left off it (its message on standard error says the same).
+bool XAPlanWritesMachineOutput(const XAPlan &plan);
 
 // The exit status of a run under plan: 0 without XAPlanStrict; with it 2 when the command line
 // was unusable, else 1 when anything was written to standard error, else 0.

@@ -120,9 +120,7 @@ void XAJobAddCopyAllOperation(XAJobRef job, const char *const arguments[], int32
     XAOutput &output = XAJobGetOutput(job);
     const char *argument = arguments[1];
     XAResolvedPath resolved = XAResolvePath(argument);
-    if (XAJobGetPlan(job).echoesMissingPaths()) {
-        XAPrintResolvedPathEcho(output, resolved);
-    }
+    XAPrintResolvedPathEcho(output, XAJobGetPlan(job), resolved);
     if (!resolved.outcome.done()) {
         XAReportFailure(output, argument, nullptr, resolved.outcome.reason());
         return;

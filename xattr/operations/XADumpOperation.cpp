@@ -1,5 +1,6 @@
 #include "operations/XADumpOperation.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/XADiagnostics.h"
@@ -9,6 +10,7 @@
 #include "operations/XAValueRendering.h"
 #include "reading/XAAttributeReading.h"
 #include "runtime/CFRef.h"
+#include "runtime/XAGrowableArray.h"
 
 struct XADumpOperationObject {
     XAOperationFields operation;
@@ -65,29 +67,43 @@ static void XADumpOperationWriteAttribute(const XATarget &target, XAOutput &outp
     writer.writeAttribute(name, std::strlen(name), value.data(), static_cast<size_t>(value.length));
 }
 
+// The names of list that patterns let through, into sorted, in byte order (strcmp compares the
+// bytes unsigned), so that two dumps of the same attributes are the same text whatever order
+// they were set in. False when memory fails.
+static bool XADumpOperationSortNames(const XANameList &list, const XANamePatterns &patterns,
+                                     XAGrowableArray<const char *> *sorted) {
+    bool appended = true;
+    XAForEachName(list, [&](const char *name) {
+        appended = !patterns.matches(name) || sorted->append(name);
+        return appended;
+    });
+    std::sort(sorted->data(), sorted->data() + sorted->count(),
+              [](const char *left, const char *right) { return std::strcmp(left, right) < 0; });
+    return appended;
+}
+
 static Boolean XADumpOperationPerform(XAOperationRef cf, const XATarget &target, XAOutput &output) {
     const XADumpOperationObject *operation = XADumpOperationGetFields(cf);
-    XANameList names;
-    if (target.path() == nullptr || !XAReadNameListReporting(target, output, &names)) {
+    XANameList list;
+    if (target.path() == nullptr || !XAReadNameListReporting(target, output, &list)) {
+        return false;
+    }
+    XAGrowableArray<const char *> names;
+    if (!XADumpOperationSortNames(list, *operation->names, &names)) {
+        XAReportFailure(output, target.path(), nullptr, "out of memory");
         return false;
     }
     if (operation->json != nullptr) {
-        XAForEachName(names, [&](const char *name) {
-            if (operation->names->matches(name)) {
-                XAJSONLineAdd(operation->json, target, output, name);
-            }
-            return true;
-        });
+        for (size_t index = 0; index < names.count(); ++index) {
+            XAJSONLineAdd(operation->json, target, output, names[index]);
+        }
         return false;
     }
     XADumpWriter writer({XADumpOperationWrite, &output}, operation->encoding);
     writer.beginFile(target.path(), std::strlen(target.path()));
-    XAForEachName(names, [&](const char *name) {
-        if (operation->names->matches(name)) {
-            XADumpOperationWriteAttribute(target, output, writer, name);
-        }
-        return true;
-    });
+    for (size_t index = 0; index < names.count(); ++index) {
+        XADumpOperationWriteAttribute(target, output, writer, names[index]);
+    }
     writer.endFile();
     return false;
 }

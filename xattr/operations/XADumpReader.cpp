@@ -113,9 +113,18 @@ bool XADumpReader::readAttributeLine(XALine &line, XADumpEvent *event) {
     if (nameLength == 0) {
         return error(event, "attribute name is empty", block_);
     }
+    // An indented line is a slip of the hand, not a name: no attribute name has a blank first.
+    if (line.bytes[0] == ' ' || line.bytes[0] == '\t') {
+        return error(event, "attribute name begins with a blank", block_);
+    }
     if (std::memchr(line.bytes, '\0', nameLength) != nullptr) {
         return error(event, "attribute name holds a NUL byte", block_);
     }
+    line.bytes[nameLength] = '\0';
+    event->path = path_.get();
+    event->pathLength = pathLength_;
+    event->name = line.bytes;
+    event->nameLength = nameLength;
     char *value = equals + 1;
     size_t valueLength = 0;
     const char *reason = XADumpDecodeValue(
@@ -123,12 +132,7 @@ bool XADumpReader::readAttributeLine(XALine &line, XADumpEvent *event) {
     if (reason != nullptr) {
         return error(event, reason, block_);
     }
-    line.bytes[nameLength] = '\0';
     event->kind = XADumpEventKind::Attribute;
-    event->path = path_.get();
-    event->pathLength = pathLength_;
-    event->name = line.bytes;
-    event->nameLength = nameLength;
     event->value = reinterpret_cast<const uint8_t *>(value);
     event->valueLength = valueLength;
     return true;

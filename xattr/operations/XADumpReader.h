@@ -21,10 +21,12 @@ enum class XADumpEventKind { File, Attribute, Error };
 struct XADumpEvent {
     XADumpEventKind kind = XADumpEventKind::Error;
     long line = 0; // the dump's line it comes from, counted from 1
-    // File and Attribute: the path of the block, NUL-terminated.
+    // File and Attribute, and an Error of a value that does not decode: the path of the block,
+    // NUL-terminated.
     const char *path = nullptr;
     size_t pathLength = 0;
-    // Attribute: its name (NUL-terminated; never empty, no NUL in it) and its value's bytes.
+    // Attribute: its name (NUL-terminated; never empty, no NUL in it, no blank first) and its
+    // value's bytes; an Error of a value that does not decode has the name alone.
     const char *name = nullptr;
     size_t nameLength = 0;
     const uint8_t *value = nullptr;

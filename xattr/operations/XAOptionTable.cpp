@@ -7,6 +7,7 @@
 #include "operations/XAGetOperation.h"
 #include "operations/XAGetValueOperation.h"
 #include "operations/XAJSONLineOperation.h"
+#include "operations/XAListNamesOperation.h"
 #include "operations/XAListOperation.h"
 #include "operations/XARemoveOperation.h"
 #include "operations/XARestoreOperation.h"
@@ -41,13 +42,15 @@ constexpr XAOptionRow XASettingRow(const char *name, const char *shortName, uint
             .help = help};
 }
 
-// An operation row beyond the usage text: its help line says what it does.
+// An operation row beyond the usage text: its help line says what it does; switchBits are set in
+// the plan when it is on the line.
 constexpr XAOptionRow XAHelpedOperationRow(const char *name, const char *shortName, int operands,
-                                           XAOptionCreator create, const char *help) {
+                                           XAOptionCreator create, const char *help,
+                                           uint32_t switchBits = 0) {
     return {.kind = XAOptionKind::Operation,
             .operands = operands,
             .layout = XAOptionLayoutHuman,
-            .switches = 0,
+            .switches = switchBits,
             .spellings = {name, shortName, nullptr, nullptr},
             .create = create,
             .settle = nullptr,
@@ -94,9 +97,13 @@ constexpr XAOptionRow kOptions[] = {
     XAOperationRow("--delete", "-d", "-rm", 1, XAOptionLayoutHuman, XAJobAddRemoveOperation),
     XAHelpedOperationRow("--get-value", "-gv", 1, XAJobAddGetValueOperation,
                          "      --get-value: [-gv] key  write the value's bytes exactly, nothing "
-                         "added\n"),
+                         "added\n",
+                         XAPlanMachineOutput),
     XAHelpedOperationRow("--dump", nullptr, 0, XAJobAddDumpOperation,
-                         "           --dump:       write the attributes as a dump, last of all\n"),
+                         "           --dump:       write the attributes as a dump, last of all\n",
+                         XAPlanMachineOutput),
+    XAHelpedOperationRow("--list-names", "-ln", 0, XAJobAddListNamesOperation,
+                         "     --list-names: [-ln] list the attribute names alone\n"),
     XAHelpedOperationRow("--copy-all", "-ca", 1, XAJobAddCopyAllOperation,
                          "       --copy-all: [-ca] path  copy every attribute of \"path\" "
                          "(user. ones without -m)\n"),
@@ -120,7 +127,7 @@ constexpr XAOptionRow kOptions[] = {
     XASettingRow(
         "--strict", nullptr, XAPlanStrict,
         "         --strict:       exit 1 after any message, 2 for an unusable command line\n"),
-    XASettingRow("--json", "-J", XAPlanJSON,
+    XASettingRow("--json", "-J", XAPlanJSON | XAPlanMachineOutput,
                  "           --json: [-J]  one JSON line a file instead of the printed text\n"),
 };
 
@@ -170,6 +177,7 @@ void XAOperationsRegisterClasses(void) {
     XASetOperationRegisterClass();
     XAGetOperationRegisterClass();
     XAListOperationRegisterClass();
+    XAListNamesOperationRegisterClass();
     XAGetValueOperationRegisterClass();
     XADumpOperationRegisterClass();
     XACopyAllOperationRegisterClass();

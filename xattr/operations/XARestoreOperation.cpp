@@ -51,6 +51,19 @@ static void XARestoreAttribute(const XADumpEvent &event, XAFinalLink link, const
     }
 }
 
+// Reports a line that is not part of the format; one whose value does not decode names the file
+// and the attribute it was for.
+static void XARestoreReportLine(const XADumpEvent &event, const char *dumpName,
+                                XAOutput &output) {
+    if (event.name == nullptr) {
+        XAPrintError(output, "xattr: %s:%ld: %s\n", dumpName, event.line, event.reason);
+        return;
+    }
+    XAMallocHolder name(XAOperationCopyAttributeName(event.name));
+    XAPrintError(output, "xattr: %s:%ld: %s: %s: %s\n", dumpName, event.line, event.path,
+                 name ? name.get() : event.name, event.reason);
+}
+
 // Reads every event of reader and acts on it.
 static void XARestoreFrom(XADumpReader &reader, XAFinalLink link, const char *dumpName,
                           XAOutput &output) {
@@ -67,7 +80,7 @@ static void XARestoreFrom(XADumpReader &reader, XAFinalLink link, const char *du
         if (event.kind == XADumpEventKind::Attribute) {
             XARestoreAttribute(event, link, dumpName, output);
         } else if (event.kind == XADumpEventKind::Error) {
-            XAPrintError(output, "xattr: %s:%ld: %s\n", dumpName, event.line, event.reason);
+            XARestoreReportLine(event, dumpName, output);
         }
     }
 }

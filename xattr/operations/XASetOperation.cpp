@@ -172,9 +172,7 @@ static void XAJobAddPathOperation(XAJobRef job, const char *const arguments[],
     const char *key = arguments[1];
     const char *argument = arguments[2];
     XAResolvedPath resolved = XAResolvePath(argument);
-    if (XAJobGetPlan(job).echoesMissingPaths()) {
-        XAPrintResolvedPathEcho(output, resolved);
-    }
+    XAPrintResolvedPathEcho(output, XAJobGetPlan(job), resolved);
     if (!resolved.outcome.done()) {
         XASetOperationReportNoValue(output, argument, key, resolved.outcome.reason());
         return;
