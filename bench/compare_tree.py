@@ -111,6 +111,8 @@ def rows_for(xattr, tree, dump):
         "dump": ([xattr, "--dump", "-r", tree],
                  ["getfattr", "-R", "-d", "-m", "-", "-e", "base64", tree], 0.8),
         "restore": ([xattr, "--restore", dump], ["setfattr", "--restore", dump], 1.0),
+        # The JSON Lines of the same dump against the dump itself: what the writer costs.
+        "json-dump": ([xattr, "-r", "--json", "--dump", tree], [xattr, "--dump", "-r", tree], 1.1),
     }
 
 

@@ -116,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         decoded = DecodeString(digits);
         count = decoded.size();
     } else if (member == "v_hex") {
-        if (encoding != XAValueEncoding::Hex || !XADecodeHexDigits(digits.data(), digits.size(), into, &count)) {
+        if (encoding != XAValueEncoding::Hex ||
+            !XADecodeHexDigits(digits.data(), digits.size(), into, &count)) {
             abort();
         }
     } else if (member != "v_base64" ||

@@ -23,8 +23,7 @@ bool isWellFormed(const unsigned char *text, size_t length) {
 }
 
 // The escaped form of one character of well-formed text, with the bytes it stands for.
-void printCharacter(IdbitsOutput &output, const unsigned char *text, size_t length,
-                    size_t *used) {
+void printCharacter(IdbitsOutput &output, const unsigned char *text, size_t length, size_t *used) {
     uint32_t code = 0;
     *used = IdbitsDecodeCharacter(text, length, &code);
     if (code == '"' || code == '\\') {

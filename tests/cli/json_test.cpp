@@ -18,7 +18,8 @@ const char kPython[] = "/usr/bin/python3";
 
 // Reads JSON Lines from standard input with a strict parser (no NaN, no duplicate member, no
 // byte that is not UTF-8) and writes each entry as "F <hex of the path>" and its attributes as
-// "A <hex of the name> =<hex of the value>" (or "-" without a value), checking the rules of each member on the way.
+// "A <hex of the name> =<hex of the value>" (or "-" without a value), checking the rules of each
+// member on the way.
 const char kDecoder[] = R"PY(
 import base64, binascii, json, sys
 def refuse(what): raise SystemExit("bad line: " + what)
@@ -94,7 +95,8 @@ Decoded Decode(const std::string &lines, const std::string &encoding) {
         }
         std::string value;
         in >> value;
-        decoded.entries[path][FromHex(first)] = value == "-" ? "(no value)" : FromHex(value.substr(1));
+        decoded.entries[path][FromHex(first)] =
+            value == "-" ? "(no value)" : FromHex(value.substr(1));
     }
     return decoded;
 }
@@ -191,12 +193,12 @@ TEST_P(JSONTree, DumpGivesBackEveryByte) {
 TEST_P(JSONTree, EveryPrintingOperationAndEncoding) {
     xatest::TreeAttributes every = MakeTree(7);
     for (const char *encoding : {"text", "hex", "base64"}) {
-        for (std::vector<std::string> operations : std::vector<std::vector<std::string>>{
-                 {"-l"},
-                 {"-lp"},
-                 {"--dump", "-l"},
-                 {"-ln", "--dump"},
-                 {"-g", "user.top", "-gp", "user.top", "-l"}}) {
+        for (std::vector<std::string> operations :
+             std::vector<std::vector<std::string>>{{"-l"},
+                                                   {"-lp"},
+                                                   {"--dump", "-l"},
+                                                   {"-ln", "--dump"},
+                                                   {"-g", "user.top", "-gp", "user.top", "-l"}}) {
             SCOPED_TRACE(std::string(encoding) + " " + operations[0]);
             std::vector<std::string> arguments = {"-J", "-r", "-e", encoding};
             arguments.insert(arguments.end(), operations.begin(), operations.end());

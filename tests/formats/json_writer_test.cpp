@@ -52,7 +52,11 @@ TEST(JSONWriter, EscapesExactlyTheCharactersATerminalOrAParserActsOn) {
         {"after the isolates", "\xe2\x81\xaa", "{\"v\":\"\xe2\x81\xaa\"}"},
         {"U+FFFF", "\xef\xbf\xbf", "{\"v\":\"\xef\xbf\xbf\"}"},
         {"U+10FFFF", "\xf4\x8f\xbf\xbf", "{\"v\":\"\xf4\x8f\xbf\xbf\"}"},
-        {"text around escapes", "a\x01" "b\xc2\x85" "c", R"({"v":"a\u0001b\u0085c"})"},
+        {"text around escapes",
+         "a\x01"
+         "b\xc2\x85"
+         "c",
+         R"({"v":"a\u0001b\u0085c"})"},
         {"a byte above F4", "ok\xff", R"({"v_base64":"b2v/"})"},
         {"an overlong NUL", "\xc0\x80", R"({"v_base64":"wIA="})"},
         {"a surrogate", "\xed\xa0\x80", R"({"v_base64":"7aCA"})"},
@@ -104,7 +108,8 @@ TEST(JSONWriter, EveryLengthAroundTheReservedRoom) {
             escaped += "\\u0001";
         }
         EXPECT_EQ(Member(controls), R"({"v":")" + escaped + R"("})") << length;
-        EXPECT_EQ(Member(std::string(length, 'a')), R"({"v":")" + std::string(length, 'a') + R"("})")
+        EXPECT_EQ(Member(std::string(length, 'a')),
+                  R"({"v":")" + std::string(length, 'a') + R"("})")
             << length;
         std::string binary = std::string(length, '\x01') + "\xff";
         std::string json = Member(binary);
@@ -121,8 +126,8 @@ TEST(JSONWriter, AFailedAllocationIsAFailure) {
         XAFaultFailAllocations(nth, 2);
         writer.beginObject();
         writer.bytesMember("file", reinterpret_cast<const uint8_t *>("\x01\xff"), 2);
-        writer.encodedMember("v", XAValueEncoding::Hex,
-                             reinterpret_cast<const uint8_t *>("abc"), 3);
+        writer.encodedMember("v", XAValueEncoding::Hex, reinterpret_cast<const uint8_t *>("abc"),
+                             3);
         writer.endObject();
         const long made = XAFaultAllocationCount();
         XAFaultFailAllocations(0, 0);

@@ -641,8 +641,8 @@ std::string jsonFor(const LiveRow &row, const std::string &lines) {
     std::string device = row.device != nullptr ? jsonString(row.device) : "null";
     if (std::string(row.serial) == "(null)") {
         std::string why = std::string(row.err).substr(8);
-        return "{\"device\":" + device + ",\"serial\":null,\"error\":" +
-               jsonString(why.substr(0, why.size() - 1)) + "}\n";
+        return "{\"device\":" + device +
+               ",\"serial\":null,\"error\":" + jsonString(why.substr(0, why.size() - 1)) + "}\n";
     }
     size_t formAt = lines.find("Our version is ") + 15;
     std::string form = lines.substr(formAt, lines.find('\n', formAt) - formAt);
@@ -701,8 +701,7 @@ TEST(LiveModeJSON, SerialsOfAnyBytes) {
         machine.change("sys/block/vdb/serial=" + row.serial + "\n");
         IdbitsRootFacts root = on(254, 16);
         LiveRun run = runIdbits({"--json"}, IdbitsLinuxMachine(machine.path().c_str(), &root));
-        EXPECT_NE(run.out.find("{\"device\":\"vdb\"," + row.member + ",\"form"),
-                  std::string::npos)
+        EXPECT_NE(run.out.find("{\"device\":\"vdb\"," + row.member + ",\"form"), std::string::npos)
             << run.out;
         EXPECT_EQ(run.status, 0);
     }

@@ -42,7 +42,8 @@ static bool XAJSONEscapedSequence(const uint8_t *bytes, CFIndex sequence, unsign
         return true;
     }
     if (sequence == 3 && bytes[0] == 0xE2) {
-        const bool separatorsAndEmbeddings = bytes[1] == 0x80 && bytes[2] >= 0xA8 && bytes[2] <= 0xAE;
+        const bool separatorsAndEmbeddings =
+            bytes[1] == 0x80 && bytes[2] >= 0xA8 && bytes[2] <= 0xAE;
         const bool isolates = bytes[1] == 0x81 && bytes[2] >= 0xA6 && bytes[2] <= 0xA9;
         if (separatorsAndEmbeddings || isolates) {
             *codePoint = 0x2000U | ((bytes[1] & 0x3FU) << 6) | (bytes[2] & 0x3FU);
@@ -235,8 +236,8 @@ void XAJSONWriter::bytesMember(const char *name, const uint8_t *bytes, size_t le
     putDigits(XAValueEncoding::Base64, bytes, length);
 }
 
-void XAJSONWriter::encodedMember(const char *name, XAValueEncoding encoding,
-                                 const uint8_t *bytes, size_t length) {
+void XAJSONWriter::encodedMember(const char *name, XAValueEncoding encoding, const uint8_t *bytes,
+                                 size_t length) {
     if (encoding == XAValueEncoding::Text) {
         bytesMember(name, bytes, length);
         return;

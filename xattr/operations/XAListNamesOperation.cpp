@@ -52,8 +52,8 @@ static Boolean XAListNamesOperationPerform(XAOperationRef cf, const XATarget &ta
 XAListNamesOperationRef XAListNamesOperationCreate(CFAllocatorRef allocator,
                                                    const XANamePatterns *names) {
     auto operation = CFRef<XAListNamesOperationRef>::adopt(static_cast<XAListNamesOperationRef>(
-        XAOperationCreate(allocator, XAListNamesOperationTypeID,
-                          sizeof(XAListNamesOperationObject), XAListNamesOperationPerform)));
+        XAOperationCreate(allocator, XAListNamesOperationTypeID, sizeof(XAListNamesOperationObject),
+                          XAListNamesOperationPerform)));
     if (!operation) {
         return nullptr;
     }
@@ -68,9 +68,8 @@ void XAJobAddListNamesOperation(XAJobRef job, const char *const arguments[], int
         // The names alone; the line holds values when another printing operation shows them.
         XAListNamesOperationGetFields(operation.get())->json = XAJobJoinJSONLine(job, false);
     }
-    if (!operation ||
-        (XAJobGetPlan(job).has(XAPlanJSON) &&
-         XAListNamesOperationGetFields(operation.get())->json == nullptr)) {
+    if (!operation || (XAJobGetPlan(job).has(XAPlanJSON) &&
+                       XAListNamesOperationGetFields(operation.get())->json == nullptr)) {
         XAPrintError(XAJobGetOutput(job), "xattr: %s: out of memory\n", arguments[0]);
         return;
     }

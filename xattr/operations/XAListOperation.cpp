@@ -54,8 +54,8 @@ static int XAListOperationNameWidth(const XAListOperationObject *operation, cons
 }
 
 // The list with --json: every name shown added to the file's line.
-static void XAListOperationAddToLine(const XAListOperationObject *operation,
-                                     const XATarget &target, XAOutput &output) {
+static void XAListOperationAddToLine(const XAListOperationObject *operation, const XATarget &target,
+                                     XAOutput &output) {
     XANameList names;
     if (!XAReadNameListReporting(target, output, &names)) {
         return;
