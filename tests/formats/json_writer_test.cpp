@@ -76,6 +76,29 @@ TEST(JSONWriter, EncodingsGiveEveryValueInTheirDigits) {
     EXPECT_EQ(Member("", XAValueEncoding::Base64), R"({"v_base64":""})");
 }
 
+// The digits are written in pieces of 4096: lengths around a piece give the one-piece encoding.
+TEST(JSONWriter, EncodedValuesAroundThePieces) {
+    for (size_t length : {2047, 2048, 2049, 3071, 3072, 3073, 4097, 6143, 6144, 6145}) {
+        std::string bytes(length, '\0');
+        for (size_t i = 0; i < length; ++i) {
+            bytes[i] = static_cast<char>(i * 131 + 7);
+        }
+        const auto *data = reinterpret_cast<const uint8_t *>(bytes.data());
+        std::string hex(XAHexDigitsLength(length), '\0');
+        XAWriteHexDigits(data, length, hex.data());
+        std::string base64(XABase64DigitsLength(length), '\0');
+        XAWriteBase64Digits(data, length, base64.data());
+        EXPECT_EQ(Member(bytes, XAValueEncoding::Hex), R"({"v_hex":")" + hex + R"("})") << length;
+        EXPECT_EQ(Member(bytes, XAValueEncoding::Base64), R"({"v_base64":")" + base64 + R"("})")
+            << length;
+        bytes.push_back('\xff');
+        std::string notText(XABase64DigitsLength(length + 1), '\0');
+        XAWriteBase64Digits(reinterpret_cast<const uint8_t *>(bytes.data()), length + 1,
+                            notText.data());
+        EXPECT_EQ(Member(bytes), R"({"v_base64":")" + notText + R"("})") << length;
+    }
+}
+
 TEST(JSONWriter, CommasBetweenTheValuesOfEachLevel) {
     XAGrowableArray<char> out;
     XAJSONWriter writer(&out);

@@ -205,16 +205,18 @@ void XAJSONWriter::null() {
 }
 
 void XAJSONWriter::putDigits(XAValueEncoding encoding, const uint8_t *bytes, size_t length) {
+    // Encoded a piece at a time: whole groups of three bytes for base64, but for the last piece.
     const bool hex = encoding == XAValueEncoding::Hex;
-    const size_t digits = hex ? XAHexDigitsLength(length) : XABase64DigitsLength(length);
+    char digits[4096];
+    const size_t piece = hex ? sizeof digits / 2 : sizeof digits / 4 * 3;
     putLiteral("\"");
-    char *out = out_->extend(digits);
-    if (out == nullptr) {
-        failed_ = true;
-    } else if (hex) {
-        XAWriteHexDigits(bytes, length, out);
-    } else {
-        XAWriteBase64Digits(bytes, length, out);
+    for (size_t at = 0; at < length; at += piece) {
+        const size_t count = length - at < piece ? length - at : piece;
+        const char *end = hex ? XAWriteHexDigits(bytes + at, count, digits)
+                              : XAWriteBase64Digits(bytes + at, count, digits);
+        if (!out_->append(digits, static_cast<size_t>(end - digits))) {
+            failed_ = true;
+        }
     }
     putLiteral("\"");
 }
