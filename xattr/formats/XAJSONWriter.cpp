@@ -116,6 +116,12 @@ bool XAJSONWriter::putEscaped(const uint8_t *bytes, size_t length) {
     return true;
 }
 
+void XAJSONWriter::putByte(char byte) {
+    if (!out_->append(byte)) {
+        failed_ = true;
+    }
+}
+
 void XAJSONWriter::putLiteral(const char *text) {
     if (!out_->append(text, std::strlen(text))) {
         failed_ = true;
@@ -132,15 +138,14 @@ void XAJSONWriter::separate() {
     }
     const uint64_t bit = uint64_t{1} << (depth_ - 1);
     if ((filled_ & bit) != 0) {
-        putLiteral(",");
+        putByte(',');
     }
     filled_ |= bit;
 }
 
 void XAJSONWriter::open(char bracket) {
     separate();
-    const char text[] = {bracket, '\0'};
-    putLiteral(text);
+    putByte(bracket);
     if (depth_ == XAJSONMaxDepth) {
         failed_ = true;
         return;
@@ -150,8 +155,7 @@ void XAJSONWriter::open(char bracket) {
 }
 
 void XAJSONWriter::close(char bracket) {
-    const char text[] = {bracket, '\0'};
-    putLiteral(text);
+    putByte(bracket);
     if (depth_ > 0) {
         --depth_;
     }
@@ -172,7 +176,7 @@ void XAJSONWriter::endArray() {
 
 void XAJSONWriter::putMemberName(const char *name, const char *suffix) {
     separate();
-    putLiteral("\"");
+    putByte('"');
     putLiteral(name);
     putLiteral(suffix);
     putLiteral("\":");
@@ -185,11 +189,11 @@ void XAJSONWriter::key(const char *name) {
 
 void XAJSONWriter::string(const uint8_t *bytes, size_t length) {
     separate();
-    putLiteral("\"");
+    putByte('"');
     if (!putEscaped(bytes, length)) {
         failed_ = true;
     }
-    putLiteral("\"");
+    putByte('"');
 }
 
 void XAJSONWriter::number(uint64_t value) {
@@ -209,7 +213,7 @@ void XAJSONWriter::putDigits(XAValueEncoding encoding, const uint8_t *bytes, siz
     const bool hex = encoding == XAValueEncoding::Hex;
     char digits[4096];
     const size_t piece = hex ? sizeof digits / 2 : sizeof digits / 4 * 3;
-    putLiteral("\"");
+    putByte('"');
     for (size_t at = 0; at < length; at += piece) {
         const size_t count = length - at < piece ? length - at : piece;
         const char *end = hex ? XAWriteHexDigits(bytes + at, count, digits)
@@ -218,7 +222,7 @@ void XAJSONWriter::putDigits(XAValueEncoding encoding, const uint8_t *bytes, siz
             failed_ = true;
         }
     }
-    putLiteral("\"");
+    putByte('"');
 }
 
 void XAJSONWriter::bytesMember(const char *name, const uint8_t *bytes, size_t length) {
@@ -226,9 +230,9 @@ void XAJSONWriter::bytesMember(const char *name, const uint8_t *bytes, size_t le
     const uint64_t filled = filled_;
     putMemberName(name, "");
     afterKey_ = false;
-    putLiteral("\"");
+    putByte('"');
     if (putEscaped(bytes, length)) {
-        putLiteral("\"");
+        putByte('"');
         return;
     }
     out_->truncate(start);

@@ -53,6 +53,7 @@ class XAJSONWriter {
     void open(char bracket);
     void close(char bracket);
     void putLiteral(const char *text);
+    void putByte(char byte);
     // Escapes length well-formed UTF-8 bytes at the end of the buffer; false (nothing of them
     // kept) when they are not well-formed.
     bool putEscaped(const uint8_t *bytes, size_t length);

@@ -143,11 +143,11 @@ static Boolean XAJSONLineOperationPerform(XAOperationRef cf, const XATarget &tar
     state->begun = false;
     state->writer.endArray();
     state->writer.endObject();
-    if (state->writer.failed() || !state->line.append("\n", 2)) {
+    if (state->writer.failed() || !state->line.append('\n')) {
         XAReportFailure(output, target.path(), nullptr, "out of memory");
         return false;
     }
-    output.literal(XAOutputStream::Results, state->line.data());
+    output.literal(XAOutputStream::Results, state->line.data(), state->line.count());
     return false;
 }
 
