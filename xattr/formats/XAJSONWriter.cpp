@@ -9,7 +9,7 @@
 // The most bytes that one input byte is written as: a control as \u00XX.
 static constexpr size_t XAJSONEscapedBytesPerByte = 6;
 
-// The bytes of at most this many levels of nesting are tracked; deeper ones are refused.
+// The levels of nesting tracked (one bit each); an object or array opened past them is a failure.
 static constexpr unsigned XAJSONMaxDepth = 64;
 
 bool XAJSONIsString(const uint8_t *bytes, size_t length) {

@@ -108,23 +108,25 @@ void XAJSONLineAdd(XAJSONLineOperationRef cf, const XATarget &target, XAOutput &
                    const char *name) {
     XAJSONLineOperationObject *line = XAJSONLineGetFields(cf);
     XAJSONLineBegin(line->state, target);
+    // A name met before is neither read nor reported again.
+    if (!XAJSONLineTakesName(line, name)) {
+        return;
+    }
     if (!line->showsValues) {
-        if (XAJSONLineTakesName(line, name)) {
-            XAJSONLineWriteAttribute(line, name, nullptr, 0, false);
-        }
+        XAJSONLineWriteAttribute(line, name, nullptr, 0, false);
         return;
     }
     XAValue value;
     XAOutcome outcome = XAReadValue(target, name, 0, 0, &value);
     if (outcome.kind == XAOutcomeKind::Empty) {
-        XAJSONLineAddValue(cf, target, name, nullptr, 0);
+        XAJSONLineWriteAttribute(line, name, nullptr, 0, true);
         return;
     }
     if (!outcome.done()) {
         XAReportReadFailure(output, target.path(), name, outcome);
         return;
     }
-    XAJSONLineAddValue(cf, target, name, value.data(), static_cast<size_t>(value.length));
+    XAJSONLineWriteAttribute(line, name, value.data(), static_cast<size_t>(value.length), true);
 }
 
 // Performs the dump, then writes the line of target and forgets it. The line is of the
