@@ -62,44 +62,46 @@ static void XAJSONLineBegin(XAJSONLineState *state, const XATarget &target) {
     state->writer.beginArray();
 }
 
-// Whether name is new to the line, noted as added from now on. Only a line that several
-// operations add to can meet a name twice.
-static bool XAJSONLineTakesName(XAJSONLineOperationObject *line, const char *name) {
+// Whether name is already on the line. Only a line that several operations add to can meet a
+// name twice, so only such a line keeps its names.
+static bool XAJSONLineHasName(const XAJSONLineOperationObject *line, const char *name) {
     if (line->printers < 2) {
-        return true;
+        return false;
     }
-    XAGrowableArray<char> &names = line->state->names;
+    const XAGrowableArray<char> &names = line->state->names;
     const size_t length = std::strlen(name);
     for (size_t offset = 0; offset < names.count();) {
         const char *seen = names.data() + offset;
         const size_t seenLength = std::strlen(seen);
         if (seenLength == length && std::memcmp(seen, name, length) == 0) {
-            return false;
+            return true;
         }
         offset += seenLength + 1;
     }
-    if (!names.append(name, length + 1)) {
-        line->state->writer.noteFailure();
-    }
-    return true;
+    return false;
 }
 
+// Writes the attribute on the line, with its value when hasValue, and notes its name.
 static void XAJSONLineWriteAttribute(XAJSONLineOperationObject *line, const char *name,
                                      const uint8_t *bytes, size_t length, bool hasValue) {
     XAJSONWriter &writer = line->state->writer;
+    const size_t nameLength = std::strlen(name);
     writer.beginObject();
-    writer.bytesMember("name", reinterpret_cast<const uint8_t *>(name), std::strlen(name));
+    writer.bytesMember("name", reinterpret_cast<const uint8_t *>(name), nameLength);
     if (hasValue) {
         writer.encodedMember("value", line->encoding, bytes, length);
     }
     writer.endObject();
+    if (line->printers >= 2 && !line->state->names.append(name, nameLength + 1)) {
+        writer.noteFailure();
+    }
 }
 
 void XAJSONLineAddValue(XAJSONLineOperationRef cf, const XATarget &target, const char *name,
                         const uint8_t *bytes, size_t length) {
     XAJSONLineOperationObject *line = XAJSONLineGetFields(cf);
     XAJSONLineBegin(line->state, target);
-    if (XAJSONLineTakesName(line, name)) {
+    if (!XAJSONLineHasName(line, name)) {
         XAJSONLineWriteAttribute(line, name, bytes, length, true);
     }
 }
@@ -108,8 +110,9 @@ void XAJSONLineAdd(XAJSONLineOperationRef cf, const XATarget &target, XAOutput &
                    const char *name) {
     XAJSONLineOperationObject *line = XAJSONLineGetFields(cf);
     XAJSONLineBegin(line->state, target);
-    // A name met before is neither read nor reported again.
-    if (!XAJSONLineTakesName(line, name)) {
+    // A name already on the line is not read again; one whose value could not be read is
+    // tried again by the next operation that shows it.
+    if (XAJSONLineHasName(line, name)) {
         return;
     }
     if (!line->showsValues) {
