@@ -8,7 +8,7 @@
 #include <string>
 
 #include "formats/XAJSONWriter.h"
-#include "operations/XAValueEncoding.h"
+#include "formats/XAValueEncoding.h"
 #include "runtime/XAUTF8.h"
 
 namespace {

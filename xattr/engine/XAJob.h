@@ -61,10 +61,7 @@ void XAJobSetListOperation(XAJobRef job, XAOperationRef operation);
 void XAJobSetNamesOperation(XAJobRef job, XAOperationRef operation);
 // The same for the operation that runs last of all on each file, after the list.
 void XAJobSetLastOperation(XAJobRef job, XAOperationRef operation);
-// Lent, without a new reference.
-CFArrayRef XAJobGetOperations(XAJobRef job);
-CFArrayRef XAJobGetFiles(XAJobRef job);
-XAOperationRef XAJobGetListOperation(XAJobRef job);
+// The operation stored to run last on each file, lent, or NULL.
 XAOperationRef XAJobGetLastOperation(XAJobRef job);
 // The output that the job's parts print to.
 XAOutput &XAJobGetOutput(XAJobRef job);

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "operations/XAValueEncoding.h"
+#include "formats/XAValueEncoding.h"
 #include "runtime/XAGrowableArray.h"
 
 class XAJSONWriter {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/XADiagnostics.h"
-#include "operations/XADumpWriter.h"
+#include "formats/XADumpWriter.h"
 #include "operations/XAJSONLineOperation.h"
 #include "operations/XAReadFailureReport.h"
 #include "operations/XAValueRendering.h"
