@@ -649,7 +649,10 @@ std::string jsonFor(const LiveRow &row, const std::string &lines) {
     std::string words;
     for (size_t at = lines.find("\t\t\t"); at != std::string::npos;
          at = lines.find("\t\t\t", at + 1)) {
-        words += (words.empty() ? "" : ",") + lines.substr(at + 3, lines.find('\n', at) - at - 3);
+        if (!words.empty()) {
+            words += ',';
+        }
+        words.append(lines, at + 3, lines.find('\n', at) - at - 3);
     }
     return "{\"device\":" + device + ",\"serial\":" + jsonString(row.serial) +
            ",\"form\":" + jsonString(form) + ",\"words\":[" + words + "]}\n";
