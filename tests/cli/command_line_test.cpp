@@ -1,5 +1,10 @@
 // The command line as a whole: which arguments are options and which are files, the usage text,
 // the file rule and the order in which operations run on files.
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "cli/XACliCase.h"
 
 using xatest::CliCase;
@@ -162,8 +167,8 @@ TEST(Output, UnwritableStandardOutputIsReported) {
     EXPECT_EQ(result.status, 0);
 }
 
-// A reader that is gone does not stop the run: every file still gets its operations, the lost
-// output is the reader's choice and not reported, and the status stays 0.
+// A reader that is gone does not stop a run that writes: every file still gets its operations,
+// the lost output is the reader's choice and not reported, and the status stays 0.
 TEST(Output, ClosedPipeDoesNotStopTheRun) {
     xatest::TempDir dir;
     ASSERT_TRUE(dir.ok());
@@ -180,6 +185,75 @@ TEST(Output, ClosedPipeDoesNotStopTheRun) {
     EXPECT_EQ(xatest::GetXattr(first, "user.k"), "v");
     EXPECT_EQ(xatest::GetXattr(second, "user.k"), "v");
 }
+
+// A reader that goes away while much is still to come, over files named one by one or walked.
+struct ReaderGoneRow {
+    const char *name;
+    std::vector<std::string> arguments; // then top, or each of its files
+    bool walk;
+    bool writes; // the command sets user.n on each file as well
+};
+
+void PrintTo(const ReaderGoneRow &row, std::ostream *os) {
+    *os << row.name;
+}
+
+class ReaderGone : public testing::TestWithParam<ReaderGoneRow> {};
+
+// top holds 100 files with values far beyond what the output buffer and a pipe hold, then 20
+// whose value is missing, each of which a run that went on would report. A command that only
+// reads ends quietly at the first write its reader missed, with the status of what it did: 0
+// under --strict, nothing said. One that writes goes on: every file set, every lack reported.
+TEST_P(ReaderGone, ReadingEndsWritingGoesOn) {
+    const ReaderGoneRow &row = GetParam();
+    xatest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    XA_SKIP_WITHOUT_USER_XATTRS(dir.path());
+    std::vector<std::string> arguments = row.arguments;
+    std::vector<std::string> files;
+    ASSERT_TRUE(xatest::SetXattr(dir.folder("top"), "user.k", "top"));
+    for (int index = 0; index < 120; ++index) {
+        char name[16];
+        std::snprintf(name, sizeof name, "top/%c%03d", index < 100 ? 'a' : 'b', index);
+        std::string path = dir.file(name);
+        files.push_back(path);
+        if (index < 100) {
+            ASSERT_TRUE(xatest::SetXattr(path, "user.k", std::string(2048, 'x')));
+        }
+    }
+    if (row.walk) {
+        arguments.push_back("top");
+    } else {
+        arguments.insert(arguments.end(), files.begin(), files.end());
+    }
+    xatest::RunOptions options;
+    options.cwd = dir.path();
+    options.outputReaderGone = true;
+    xatest::RunResult result = xatest::Run(XATTR_BIN, arguments, options);
+    if (!row.writes) {
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0) << "above 128: ended by that signal number + 128";
+        return;
+    }
+    EXPECT_EQ(result.status, 1);
+    for (size_t index = 0; index < files.size(); ++index) {
+        EXPECT_EQ(xatest::GetXattr(files[index], "user.n"), "v") << files[index];
+        if (index >= 100) {
+            EXPECT_NE(result.err.find(files[index].substr(dir.path().size() + 1)),
+                      std::string::npos)
+                << files[index];
+        }
+    }
+}
+
+const ReaderGoneRow kReaderGoneRows[] = {
+    {"ReadingFilesEnds", {"--strict", "-gv", "k"}, false, false},
+    {"ReadingWalkEnds", {"--strict", "-r", "-gv", "k"}, true, false},
+    {"ListAndDumpOfAWalkEnd", {"--strict", "-r", "-l", "-ln", "--dump", "-gv", "k"}, true, false},
+    {"WritingFilesGoOn", {"--strict", "-s", "n", "v", "-gv", "k"}, false, true},
+    {"WritingWalkGoesOn", {"--strict", "-r", "-s", "n", "v", "-gv", "k"}, true, true},
+};
+INSTANTIATE_TEST_SUITE_P(Output, ReaderGone, testing::ValuesIn(kReaderGoneRows), xatest::RowName);
 
 // Both streams to one place read in the order things happened, buffered output included.
 TEST(Output, MessagesFollowTheOutputBeforeThem) {

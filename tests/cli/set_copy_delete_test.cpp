@@ -572,6 +572,97 @@ TEST_F(Unprivileged, RemovalRefused) {
     EXPECT_EQ(xatest::GetXattr(file, "user.n"), "keep");
 }
 
+// A file that its user may write but not read: a write-only file of one's own, a folder one may
+// search and write but not list. Its writes go through the path calls, as the kernel allows
+// them; what reads it is reported once and prints nothing, as for any file it cannot open.
+struct UnreadableRow {
+    const char *name;
+    bool folder;
+    bool owned; // by the user who runs xattr; else by root
+    std::vector<std::pair<std::string, std::string>> before;
+    std::vector<std::string> arguments; // then the file, "t"
+    std::string err;
+    std::map<std::string, std::string> after; // its user. attributes, read back as root
+};
+
+void PrintTo(const UnreadableRow &row, std::ostream *os) {
+    *os << row.name;
+}
+
+class UnreadableTarget : public Unprivileged, public testing::WithParamInterface<UnreadableRow> {};
+
+TEST_P(UnreadableTarget, WritesMadeReadsReportedOnce) {
+    const UnreadableRow &row = GetParam();
+    // What the value file and the copy sources hold, readable by anyone.
+    std::string value = dir_.file("val", "data");
+    std::string source = dir_.file("src");
+    ASSERT_TRUE(xatest::SetXattr(source, "user.c", "copied"));
+    ASSERT_EQ(chmod(value.c_str(), 0644), 0);
+    ASSERT_EQ(chmod(source.c_str(), 0644), 0);
+    std::string target = row.folder ? dir_.folder("t") : dir_.file("t");
+    for (const auto &[name, text] : row.before) {
+        ASSERT_TRUE(xatest::SetXattr(target, name, text));
+    }
+    uid_t owner = row.owned ? 65534 : 0;
+    ASSERT_EQ(chown(target.c_str(), owner, owner), 0);
+    ASSERT_EQ(chmod(target.c_str(), row.folder ? 0300 : 0200), 0);
+    std::vector<std::string> arguments = row.arguments;
+    arguments.push_back("t");
+    xatest::RunResult result = RunAsNobody(arguments);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, row.err);
+    EXPECT_EQ(result.status, 0);
+    std::map<std::string, std::string> after;
+    for (const std::string &name : xatest::UserXattrNames(target)) {
+        after[name] = xatest::GetXattr(target, name).value_or("(unreadable)");
+    }
+    EXPECT_EQ(after, row.after);
+}
+
+const UnreadableRow kUnreadableRows[] = {
+    {"SetOnAWriteOnlyFile", false, true, {}, {"-s", "n", "v"}, "", {{"user.n", "v"}}},
+    {"EveryWriteOnAWriteOnlyFile",
+     false,
+     true,
+     {{"user.old", "o"}, {"user.x", "x"}},
+     {"-s", "a", "1", "-sd", "b", "val", "-c", "c", "src", "-d", "old"},
+     "",
+     {{"user.a", "1"}, {"user.b", "data"}, {"user.c", "copied"}, {"user.x", "x"}}},
+    {"DeleteAllThenCopyAllOnAWriteOnlyFile",
+     false,
+     true,
+     {{"user.x", "x"}, {"user.y", "y"}},
+     {"-da", "-ca", "src"},
+     "",
+     {{"user.c", "copied"}}},
+    {"SetOnAFolderThatCannotBeListed", true, true, {}, {"-s", "n", "v"}, "", {{"user.n", "v"}}},
+    // The reads beside the writes: one message for all of them, and no header.
+    {"ReadsBesideWritesReportedOnce",
+     false,
+     true,
+     {{"user.k", "old"}},
+     {"-g", "k", "-s", "n", "v", "-l", "-ln", "--dump", "-gv", "k"},
+     "xattr: t: Permission denied\n",
+     {{"user.k", "old"}, {"user.n", "v"}}},
+    {"ReadAloneAsEver",
+     false,
+     true,
+     {{"user.k", "old"}},
+     {"-g", "k"},
+     "xattr: t: Permission denied\n",
+     {{"user.k", "old"}}},
+    // The kernel decides: another user's write-only file takes no attribute from this one.
+    {"WriteTheKernelRefusesIsReported",
+     false,
+     false,
+     {},
+     {"-s", "n", "v"},
+     "xattr: t: user.n: Permission denied\n",
+     {}},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, UnreadableTarget, testing::ValuesIn(kUnreadableRows),
+                         xatest::RowName);
+
 // As root, a key in another namespace is used as typed, never put under user.
 TEST(Namespace, TrustedKeyAsTyped) {
     if (geteuid() != 0) {

@@ -115,7 +115,10 @@ const CliCase kOutputCases[] = {
     // Names in byte order, whatever order they were set in or are listed in.
     {"DumpInByteOrderOfNames",
      {"f"},
-     {{"f", "user.\xc3\xa9", "4"}, {"f", "user.b", "3"}, {"f", "user.a", "2"}, {"f", "user.B", "1"}},
+     {{"f", "user.\xc3\xa9", "4"},
+      {"f", "user.b", "3"},
+      {"f", "user.a", "2"},
+      {"f", "user.B", "1"}},
      {"--dump", "f"},
      "# file: f\nuser.B=\"1\"\nuser.a=\"2\"\nuser.b=\"3\"\nuser.\xc3\xa9=\"4\"\n\n",
      ""},

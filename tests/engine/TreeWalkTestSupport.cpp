@@ -150,6 +150,12 @@ WalkRecord RecordWalk(XATreeWalk &walker, const std::string &top, const std::str
     Recording recording = {&prefix, &options, &record,
                            options.checkDescriptors ? OpenDescriptorCount() : 0};
     XATreeWalkCallBacks callBacks = {&recording, RecordEntry, RecordProblem};
+    if (options.endAfter > 0) {
+        callBacks.ended = [](void *context) {
+            const Recording *walked = static_cast<const Recording *>(context);
+            return walked->record->lines.size() >= walked->options->endAfter;
+        };
+    }
     record.outcome = walker.walk(top.c_str(), options.followTopLink, callBacks);
     return record;
 }

@@ -18,6 +18,8 @@ struct WalkOptions {
     // Records a line whenever the descriptors open at an entry are not those of the folders on
     // the way down (and the entry's own, for a folder the walk opened).
     bool checkDescriptors = false;
+    // The walk ends once this many lines are recorded (0: never).
+    size_t endAfter = 0;
 };
 
 struct WalkRecord {

@@ -69,6 +69,26 @@ TEST(TreeWalk, VisitsDepthFirstInByteOrderWithJoinedNames) {
     }
 }
 
+// A walk told that the run has ended stops before the next entry, lets go of every folder on
+// its way down, and the same walker walks the whole tree again.
+TEST(TreeWalk, EndsWhenAskedAndWalksAgain) {
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    MakeMixedTree(dir);
+    XATreeWalk walker;
+    const int before = xatest::OpenDescriptorCount();
+    for (size_t endAfter : {size_t{1}, size_t{4}, size_t{5}}) {
+        SCOPED_TRACE(endAfter);
+        WalkOptions options;
+        options.endAfter = endAfter;
+        auto record = RecordWalk(walker, dir / "T", dir.path(), options);
+        Lines whole = MixedTreeLines("T/");
+        EXPECT_EQ(record.lines, Lines(whole.begin(), whole.begin() + static_cast<long>(endAfter)));
+        EXPECT_EQ(xatest::OpenDescriptorCount(), before);
+    }
+    EXPECT_EQ(RecordWalk(walker, dir / "T", dir.path()).lines, MixedTreeLines("T/"));
+}
+
 TEST(TreeWalk, EmptyFolderHasNoEntries) {
     TempDir dir;
     ASSERT_TRUE(dir.ok());

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "engine/XADiagnostics.h"
@@ -101,8 +102,28 @@ void XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &ou
 
 static void XAFilePerformEach(CFArrayRef operations, const XATarget &target, XAOutput &output) {
     CFIndex count = CFArrayGetCount(operations);
-    for (CFIndex index = 0; index < count; ++index) {
+    for (CFIndex index = 0; index < count && !output.ended(); ++index) {
         XAOperationPerform(CFArrayGetValueAtIndex(operations, index), target, output);
+    }
+}
+
+// A file that the user may not read, reached by its path: the operations that read are not
+// performed, and reported once, as for a file that cannot be opened; those that write are, as
+// the kernel allows writes without read permission (a write-only file of one's own).
+static void XAFilePerformWritesOnly(CFArrayRef operations, const XATarget &target,
+                                    XAOutput &output) {
+    CFIndex count = CFArrayGetCount(operations);
+    for (CFIndex index = 0; index < count; ++index) {
+        if (!XAOperationWritesAttributes(CFArrayGetValueAtIndex(operations, index))) {
+            XAReportFailure(output, target.path(), nullptr, std::strerror(EACCES));
+            break;
+        }
+    }
+    for (CFIndex index = 0; index < count && !output.ended(); ++index) {
+        XAOperationRef operation = CFArrayGetValueAtIndex(operations, index);
+        if (XAOperationWritesAttributes(operation)) {
+            XAOperationPerform(operation, target, output);
+        }
     }
 }
 
@@ -116,6 +137,10 @@ bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &ou
         return false;
     }
     const XAReachedTarget reached(bytes.get(), link);
+    if (reached.readRefused()) {
+        XAFilePerformWritesOnly(operations, reached.target(), output);
+        return false;
+    }
     if (reached.error() != 0) {
         XAReportFailure(output, bytes.get(), nullptr, std::strerror(reached.error()));
         return false;

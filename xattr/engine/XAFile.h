@@ -33,7 +33,9 @@ CFStringRef XAFileGetPath(XAFileRef file);
 CFMutableArrayRef XAFileGetAttributes(XAFileRef file);
 // Reaches the file (platform/XAReachedTarget.h: a regular file or a directory opened once,
 // read-only; any other file never opened) and performs each operation on it in order, printing
-// to output; a file that cannot be reached is reported there.
+// to output; a file that cannot be reached is reported there. A file that cannot be opened for
+// want of read permission still gets the operations that write (XAOperationWritesAttributes),
+// through its path calls; the others are reported once and not performed.
 void XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output);
 // The same, but with XAFinalLink::ActOn a path that is a symbolic link is not opened: each
 // operation acts on the link itself through the path calls that do not follow. False when the

@@ -241,13 +241,15 @@ void XAJobRun(XAJobRef job) {
             XAPrintError(*fields->output, "xattr: out of memory\n");
         }
     }
+    // A command that only reads has done all it can for a reader that has gone.
+    fields->output->setEndsWhenReaderGoes(!fields->plan.has(XAPlanWritesAttributes));
     const XAFinalLink link = XAJobFinalLink(job);
     std::optional<XATreeRun> tree;
     if (fields->plan.has(XAPlanRecursive)) {
         tree.emplace(fields->operations, *fields->output, link, XAJobWalkedFiles(fields));
     }
     CFIndex fileCount = CFArrayGetCount(fields->files);
-    for (CFIndex index = 0; index < fileCount; ++index) {
+    for (CFIndex index = 0; index < fileCount && !fields->output->ended(); ++index) {
         auto file = static_cast<XAFileRef>(CFArrayGetValueAtIndex(fields->files, index));
         bool reached = XAFilePerformOperations(file, fields->operations, *fields->output, link);
         if (tree && reached) {

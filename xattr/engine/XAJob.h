@@ -68,7 +68,7 @@ XAOutput &XAJobGetOutput(XAJobRef job);
 // The settings of the command line, known before the argument loop begins.
 const XAPlan &XAJobGetPlan(XAJobRef job);
 
-// Appends the list operation, the names operation and then the last operation to operations, then
-// performs every operation on every file, file by file; a stand-alone command line has its
+// Appends the list operation, the names operation and then the last operation to operations,
+// then performs every operation on every file, file by file; a stand-alone command line has its
 // operations performed once each, on no file. A job is run once.
 void XAJobRun(XAJobRef job);

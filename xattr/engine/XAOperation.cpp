@@ -54,6 +54,14 @@ char *XAOperationCopyKeyReporting(CFStringRef key, const XATarget &target, XAOut
     return bytes;
 }
 
+void XAOperationSetWritesAttributes(XAOperationRef operation) {
+    XAOperationGetFields(operation)->writes = true;
+}
+
+Boolean XAOperationWritesAttributes(XAOperationRef operation) {
+    return XAOperationGetFields(operation)->writes;
+}
+
 Boolean XAOperationPerform(XAOperationRef operation, const XATarget &target, XAOutput &output) {
     XAOperationPerformCallBack *cell = XAOperationGetFields(operation)->perform;
     if (cell == nullptr) {

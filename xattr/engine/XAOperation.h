@@ -21,6 +21,7 @@ typedef Boolean (*XAOperationPerformCallBack)(XAOperationRef operation, const XA
 typedef struct {
     CFRuntimeBase base;
     XAOperationPerformCallBack *perform; // a separately allocated cell, owned by the operation
+    Boolean writes;                      // it writes or removes attributes (false when made)
 } XAOperationFields;
 
 XA_DECLARE_CLASS(XAOperation)
@@ -43,6 +44,10 @@ char *XAOperationCopyKeyReporting(CFStringRef key, const XATarget &target, XAOut
 // Allocates the perform cell of a new operation and stores callBack in it. False when the cell
 // cannot be had; the operation is then unusable and its maker releases it.
 Boolean XAOperationInitPerform(XAOperationRef operation, XAOperationPerformCallBack callBack);
+// Marks the operation as one that writes or removes attributes: such an operation is still
+// performed on a file that may be written but not read (engine/XAFile.h).
+void XAOperationSetWritesAttributes(XAOperationRef operation);
+Boolean XAOperationWritesAttributes(XAOperationRef operation);
 // Calls the operation's call-back; false when it has no cell.
 Boolean XAOperationPerform(XAOperationRef operation, const XATarget &target, XAOutput &output);
 // Frees the perform cell; every operation class's finalizer ends with it.

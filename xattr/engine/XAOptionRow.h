@@ -25,9 +25,9 @@ struct XAOptionRow {
     XAOptionKind kind;
     int operands;   // the arguments that follow the option
     int32_t layout; // handed to create: how a get or list option shows its values
-    // The row's part of the first pass: the switches it sets in the plan (an operation's tell
-    // what kind of output the command writes), and a setting's settle (may be NULL) for its
-    // operands.
+    // The row's part of the first pass: the switches it sets in the plan (an operation's say
+    // what the command writes: machine output, attributes), and a setting's settle (may be
+    // NULL) for its operands.
     uint32_t switches;
     const char *spellings[4]; // the texts that select the row, whole and byte for byte; NULL ends
     // Called by the argument loop at the option's place; may be NULL for a setting.

@@ -11,8 +11,9 @@
 
 XAOutput XAOutput::ForStandardStreams() {
     // A reader that goes away (| head) or a file-size limit on the file that output goes to
-    // must not end the run half way through the files: the operations go on, the lost output
-    // is dropped, and a write that failed for the limit is reported at the end.
+    // must not end the run half way through a file's writes: the run sees the failed write and
+    // ends between files or goes on (setEndsWhenReaderGoes), the lost output is dropped, and a
+    // write that failed for the limit is reported at the end.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
     XAOutput output(stdout, stderr);

@@ -11,6 +11,7 @@
 // the layout's tabs and newlines) is never escaped. Pipes and files get every byte as it is.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <type_traits>
@@ -27,7 +28,7 @@ class XAOutput {
     // a terminal, in large blocks otherwise (a listing of many files is then written with few
     // system calls); outside text escaped on the streams that are terminals, decided here once.
     // A reader that goes away, or a file-size limit on the file that output goes to, does not
-    // end the run.
+    // end the run by a signal: the run itself decides (setEndsWhenReaderGoes).
     static XAOutput ForStandardStreams();
 
     XAOutput(const XAOutput &) = delete;
@@ -68,6 +69,13 @@ class XAOutput {
     void finish();
     // Whether anything has been written to the messages stream.
     bool wroteMessages() const { return wroteMessages_; }
+    // Whether the run ends once a write on the results stream has failed because its reader
+    // went away (EPIPE): a command that only reads has nothing left worth doing then; one that
+    // writes attributes goes on, every write made. Off until set.
+    void setEndsWhenReaderGoes(bool ends) { endsWhenReaderGoes_ = ends; }
+    // Whether the run is to end now: it ends when its reader goes, and the reader has gone.
+    // Whoever loops over files or operations stops at the next one.
+    bool ended() const { return endsWhenReaderGoes_ && resultsError_ == EPIPE; }
 
   private:
     template <typename T> struct Plain {
@@ -98,4 +106,5 @@ class XAOutput {
     // The reason of the first write on the results stream that failed, 0 while none has.
     int resultsError_ = 0;
     bool wroteMessages_ = false;
+    bool endsWhenReaderGoes_ = false;
 };

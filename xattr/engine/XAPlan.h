@@ -19,10 +19,13 @@ constexpr uint32_t XAPlanNoDereference = 1U << 1;
 // The exit status tells an unusable command line (2) and anything written to standard error (1).
 constexpr uint32_t XAPlanStrict = 1U << 2;
 // Set by an operation whose standard output is a format that scripts read (--dump, --get-value):
-// nothing else may stand among it.
+// nothing but that format may go there.
 constexpr uint32_t XAPlanMachineOutput = 1U << 3;
+// Set by an operation that writes or removes attributes: such a command goes on when the reader
+// of its standard output goes away, so that every write is made; one without it ends there.
+constexpr uint32_t XAPlanWritesAttributes = 1U << 4;
 // What prints writes one JSON line a file instead of its text.
-constexpr uint32_t XAPlanJSON = 1U << 4;
+constexpr uint32_t XAPlanJSON = 1U << 5;
 
 struct XAPlan {
     // The switches of the options on the line: each one's bits, or-ed together.

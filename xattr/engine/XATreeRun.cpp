@@ -24,12 +24,16 @@ void XATreeRun::performBelow(const char *top) {
     if ((follow ? stat(top, &status) : lstat(top, &status)) != 0 || !S_ISDIR(status.st_mode)) {
         return;
     }
-    const XATreeWalkCallBacks callBacks = {this, visit, problem};
+    const XATreeWalkCallBacks callBacks = {this, visit, problem, ended};
     (void)walk_.walk(top, follow, callBacks);
 }
 
 void XATreeRun::visit(void *context, const XATreeWalkEntry &entry) {
     static_cast<XATreeRun *>(context)->performOn(entry);
+}
+
+bool XATreeRun::ended(void *context) {
+    return static_cast<XATreeRun *>(context)->output_.ended();
 }
 
 void XATreeRun::problem(void *context, const char *path, XAOutcome why) {
@@ -39,7 +43,7 @@ void XATreeRun::problem(void *context, const char *path, XAOutcome why) {
 void XATreeRun::performAll(const XATarget &target) {
     const XATarget reading = target.readingInto(&buffers_);
     CFIndex count = CFArrayGetCount(operations_);
-    for (CFIndex index = 0; index < count; ++index) {
+    for (CFIndex index = 0; index < count && !output_.ended(); ++index) {
         XAOperationPerform(CFArrayGetValueAtIndex(operations_, index), reading, output_);
     }
 }

@@ -25,11 +25,13 @@ class XATreeRun {
     // XAFinalLink::Follow a link to one, performs the operations on every entry below it, depth
     // first, each folder's entries in byte order of their names; a folder that cannot be read
     // or lies on its own way down is reported and passed over. The top itself is the caller's.
+    // The walk ends early when the output says the run has ended.
     void performBelow(const char *top);
 
   private:
     static void visit(void *context, const XATreeWalkEntry &entry);
     static void problem(void *context, const char *path, XAOutcome why);
+    static bool ended(void *context);
     void performOn(const XATreeWalkEntry &entry);
     void performOnRegularFile(const XATreeWalkEntry &entry);
     void performAll(const XATarget &target);

@@ -69,8 +69,11 @@ XAOutcome XATreeWalk::walk(const char *top, bool followTopLink,
                            const XATreeWalkCallBacks &callBacks) {
     callBacks_ = &callBacks;
     XAOutcome entered = enterTop(top, followTopLink);
-    while (levels_.count() > 0) {
+    while (levels_.count() > 0 && !hasEnded()) {
         step();
+    }
+    while (levels_.count() > 0) {
+        leave();
     }
     callBacks_ = nullptr;
     return entered;
@@ -214,6 +217,10 @@ void XATreeWalk::step() {
     } else if (openError != 0) {
         report(entry.path, XAOutcome::Failed(openError));
     }
+}
+
+bool XATreeWalk::hasEnded() const {
+    return callBacks_->ended != nullptr && callBacks_->ended(callBacks_->context);
 }
 
 void XATreeWalk::leave() {

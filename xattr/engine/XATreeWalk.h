@@ -32,10 +32,12 @@ struct XATreeWalkEntry {
 // gets the path of what could not be walked and why: Failed with the errno of the open, status
 // query or read of a folder (EMFILE when no descriptor could be had), Refused with "directory
 // loop" for a folder that is one of those it lies in, or OutOfMemory. The walk goes on beside it.
+// ended (may be NULL) is asked before each entry; when it says true, the walk ends there.
 struct XATreeWalkCallBacks {
     void *context;
     void (*entry)(void *context, const XATreeWalkEntry &entry);
     void (*problem)(void *context, const char *path, XAOutcome why);
+    bool (*ended)(void *context) = nullptr;
 };
 
 class XATreeWalk {
@@ -73,6 +75,7 @@ class XATreeWalk {
     bool isOnTheWay(dev_t device, ino_t inode) const;
     void step();
     void leave();
+    bool hasEnded() const;
     void report(const char *path, XAOutcome why) const;
 
     const XATreeWalkCallBacks *callBacks_ = nullptr;

@@ -113,6 +113,7 @@ XAMade<XACopyAllOperationRef> XACopyAllOperationMakeFromPath(CFAllocatorRef allo
     if (!read.done()) {
         return Made::Not(read);
     }
+    XAOperationSetWritesAttributes(operation.get());
     return Made::Done(std::move(operation));
 }
 

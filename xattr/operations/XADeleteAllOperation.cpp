@@ -54,6 +54,7 @@ XADeleteAllOperationRef XADeleteAllOperationCreate(CFAllocatorRef allocator,
         return nullptr;
     }
     XADeleteAllOperationGetFields(operation.get())->names = names;
+    XAOperationSetWritesAttributes(operation.get());
     return operation.leak();
 }
 

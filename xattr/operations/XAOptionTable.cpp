@@ -16,13 +16,15 @@
 
 namespace {
 
-// An operation row of the eight original options: the usage text names them, so no help line.
+// An operation row of the eight original options: the usage text names them, so no help line;
+// switchBits are set in the plan when it is on the line.
 constexpr XAOptionRow XAOperationRow(const char *name, const char *shortName, const char *other,
-                                     int operands, int32_t layout, XAOptionCreator create) {
+                                     int operands, int32_t layout, XAOptionCreator create,
+                                     uint32_t switchBits = 0) {
     return {.kind = XAOptionKind::Operation,
             .operands = operands,
             .layout = layout,
-            .switches = 0,
+            .switches = switchBits,
             .spellings = {name, shortName, other, nullptr},
             .create = create,
             .settle = nullptr,
@@ -72,12 +74,13 @@ constexpr XAOptionRow XAOperandSettingRow(const char *name, const char *shortNam
             .help = help};
 }
 
-// A stand-alone option with one operand.
-constexpr XAOptionRow XAStandAloneRow(const char *name, XAOptionCreator create, const char *help) {
+// A stand-alone option with one operand, which sets switchBits in the plan.
+constexpr XAOptionRow XAStandAloneRow(const char *name, XAOptionCreator create, const char *help,
+                                      uint32_t switchBits) {
     return {.kind = XAOptionKind::StandAlone,
             .operands = 1,
             .layout = XAOptionLayoutHuman,
-            .switches = 0,
+            .switches = switchBits,
             .spellings = {name, nullptr, nullptr, nullptr},
             .create = create,
             .settle = nullptr,
@@ -85,16 +88,20 @@ constexpr XAOptionRow XAStandAloneRow(const char *name, XAOptionCreator create, 
 }
 
 constexpr XAOptionRow kOptions[] = {
-    XAOperationRow("--set", "-s", nullptr, 2, XAOptionLayoutHuman, XAJobAddSetOperation),
-    XAOperationRow("--set-data", "-sd", nullptr, 2, XAOptionLayoutHuman, XAJobAddSetDataOperation),
-    XAOperationRow("--copy", "-c", nullptr, 2, XAOptionLayoutHuman, XAJobAddCopyOperation),
+    XAOperationRow("--set", "-s", nullptr, 2, XAOptionLayoutHuman, XAJobAddSetOperation,
+                   XAPlanWritesAttributes),
+    XAOperationRow("--set-data", "-sd", nullptr, 2, XAOptionLayoutHuman, XAJobAddSetDataOperation,
+                   XAPlanWritesAttributes),
+    XAOperationRow("--copy", "-c", nullptr, 2, XAOptionLayoutHuman, XAJobAddCopyOperation,
+                   XAPlanWritesAttributes),
     XAOperationRow("--list", "-ls", "-l", 0, XAOptionLayoutHuman, XAJobAddListOperation),
     XAOperationRow("--list-parseable", "-lsp", "-lp", 0, XAOptionLayoutParseable,
                    XAJobAddListOperation),
     XAOperationRow("--get", "-g", nullptr, 1, XAOptionLayoutHuman, XAJobAddGetOperation),
     XAOperationRow("--get-parseable", "-gp", nullptr, 1, XAOptionLayoutParseable,
                    XAJobAddGetOperation),
-    XAOperationRow("--delete", "-d", "-rm", 1, XAOptionLayoutHuman, XAJobAddRemoveOperation),
+    XAOperationRow("--delete", "-d", "-rm", 1, XAOptionLayoutHuman, XAJobAddRemoveOperation,
+                   XAPlanWritesAttributes),
     XAHelpedOperationRow("--get-value", "-gv", 1, XAJobAddGetValueOperation,
                          "      --get-value: [-gv] key  write the value's bytes exactly, nothing "
                          "added\n",
@@ -106,13 +113,16 @@ constexpr XAOptionRow kOptions[] = {
                          "     --list-names: [-ln] list the attribute names alone\n"),
     XAHelpedOperationRow("--copy-all", "-ca", 1, XAJobAddCopyAllOperation,
                          "       --copy-all: [-ca] path  copy every attribute of \"path\" "
-                         "(user. ones without -m)\n"),
+                         "(user. ones without -m)\n",
+                         XAPlanWritesAttributes),
     XAHelpedOperationRow("--delete-all", "-da", 0, XAJobAddDeleteAllOperation,
                          "     --delete-all: [-da] delete every attribute (user. ones without "
-                         "-m)\n"),
+                         "-m)\n",
+                         XAPlanWritesAttributes),
     XAStandAloneRow("--restore", XAJobAddRestoreOperation,
                     "        --restore:       dump  set the attributes a dump holds (-: standard "
-                    "input)\n"),
+                    "input)\n",
+                    XAPlanWritesAttributes),
     XAOperandSettingRow("--match", "-m", XAPlanSettleMatch, XAJobCheckMatch,
                         "          --match: [-m]  pattern  only the names that match (-: every "
                         "name)\n"),

@@ -60,6 +60,7 @@ XARemoveOperationRef XARemoveOperationCreateWithKey(CFAllocatorRef allocator, co
              .done()) {
         return nullptr;
     }
+    XAOperationSetWritesAttributes(operation.get());
     return operation.leak();
 }
 

@@ -53,8 +53,7 @@ static void XARestoreAttribute(const XADumpEvent &event, XAFinalLink link, const
 
 // Reports a line that is not part of the format; one whose value does not decode names the file
 // and the attribute it was for.
-static void XARestoreReportLine(const XADumpEvent &event, const char *dumpName,
-                                XAOutput &output) {
+static void XARestoreReportLine(const XADumpEvent &event, const char *dumpName, XAOutput &output) {
     if (event.name == nullptr) {
         XAPrintError(output, "xattr: %s:%ld: %s\n", dumpName, event.line, event.reason);
         return;
@@ -116,6 +115,7 @@ XARestoreOperationRef XARestoreOperationCreate(CFAllocatorRef allocator, const c
     }
     XARestoreOperationGetFields(operation.get())->dump = dump;
     XARestoreOperationGetFields(operation.get())->link = link;
+    XAOperationSetWritesAttributes(operation.get());
     return operation.leak();
 }
 

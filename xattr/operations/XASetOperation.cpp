@@ -65,6 +65,7 @@ static XASetOperationRef XASetOperationCreateWithData(CFAllocatorRef allocator, 
         return nullptr;
     }
     fields->data = static_cast<CFDataRef>(CFRetain(data));
+    XAOperationSetWritesAttributes(operation.get());
     return operation.leak();
 }
 

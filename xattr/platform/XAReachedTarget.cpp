@@ -19,6 +19,10 @@ XAReachedTarget::XAReachedTarget(const char *path, XAFinalLink link) {
     int descriptor = XAOpenForReading(path, XAOpenWaiting::Never, link);
     if (descriptor < 0) {
         error_ = errno;
+        if (error_ == EACCES) {
+            readRefused_ = true;
+            target_ = XATarget::AtPath(path, link);
+        }
         return;
     }
     target_ = XATarget::OnDescriptor(descriptor, path);

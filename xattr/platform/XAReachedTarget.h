@@ -20,10 +20,17 @@ class XAReachedTarget {
 
     // 0 when the file was reached; else the errno of the status query or the open that failed.
     int error() const { return error_; }
-    // What operations act on; when error() is not 0, a target on which every call fails.
+    // Whether the read-only open was refused for want of permission (error() is then EACCES):
+    // the file is there and may still be written by a user who may not read it (a write-only
+    // file of one's own, a folder without read permission), which target() then does through
+    // its path calls.
+    bool readRefused() const { return readRefused_; }
+    // What operations act on; when error() is not 0, a target on which every call fails, or
+    // the file by its path when readRefused().
     const XATarget &target() const { return target_; }
 
   private:
     XATarget target_ = XATarget::None();
     int error_ = 0;
+    bool readRefused_ = false;
 };
