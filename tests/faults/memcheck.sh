@@ -22,8 +22,12 @@ for program in xattr idbits; do
   [ -x "$build/bin/$program" ] || continue
   mv "$build/bin/$program" "$build/bin/$program.memcheck-real"
   programs+=("$program")
+  # valgrind knows no attribute calls on (folder, name) and says so in every log: under it a
+  # walk reaches its entries through /proc, unless a test chooses otherwise.
   cat >"$build/bin/$program" <<SCRIPT
 #!/bin/sh
+XA_ENTRY_WAY="\${XA_ENTRY_WAY:-proc}"
+export XA_ENTRY_WAY
 exec valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect \\
   --errors-for-leak-kinds=definite,indirect --log-file="$logs/$program.%p.log" \\
   "$build/bin/$program.memcheck-real" "\$@"

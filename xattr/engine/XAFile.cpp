@@ -7,6 +7,7 @@
 
 #include "engine/XADiagnostics.h"
 #include "engine/XAOperation.h"
+#include "engine/XATreeRun.h"
 #include "platform/XAReachedTarget.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAMallocHolder.h"
@@ -97,14 +98,7 @@ CFMutableArrayRef XAFileGetAttributes(XAFileRef file) {
 }
 
 void XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output) {
-    XAFilePerformOperations(file, operations, output, XAFinalLink::Follow);
-}
-
-static void XAFilePerformEach(CFArrayRef operations, const XATarget &target, XAOutput &output) {
-    CFIndex count = CFArrayGetCount(operations);
-    for (CFIndex index = 0; index < count && !output.ended(); ++index) {
-        XAOperationPerform(CFArrayGetValueAtIndex(operations, index), target, output);
-    }
+    XAFilePerformOperations(file, operations, output, XAFinalLink::Follow, nullptr);
 }
 
 // A file that the user may not read, reached by its path: the operations that read are not
@@ -128,7 +122,7 @@ static void XAFilePerformWritesOnly(CFArrayRef operations, const XATarget &targe
 }
 
 bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output,
-                             XAFinalLink link) {
+                             XAFinalLink link, XATreeRun *tree) {
     CFStringRef path = XAFileGetFields(file)->path;
     XAMallocHolder bytes(XACopyUTF8String(path));
     if (!bytes) {
@@ -145,6 +139,9 @@ bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &ou
         XAReportFailure(output, bytes.get(), nullptr, std::strerror(reached.error()));
         return false;
     }
-    XAFilePerformEach(operations, reached.target(), output);
+    XAOperationsPerform(operations, reached.target(), output);
+    if (tree != nullptr) {
+        tree->performBelow(reached.target());
+    }
     return true;
 }
