@@ -10,6 +10,7 @@ of each (the child's own, from wait4):
   walk-set    xattr -r -s k v TREE        find TREE -exec setfattr -n user.k -v v {} +
   dump        xattr --dump -r TREE        getfattr -R -d -m - -e base64 TREE
   restore     xattr --restore DUMP        setfattr --restore DUMP
+  restore-root  xattr --restore DUMP --root /   setfattr --restore DUMP
 
 The walking rows run once for each way the walk may reach its entries (--ways): through the
 attribute calls on (folder, name) ("entry", where the kernel has them) and through O_PATH
@@ -43,7 +44,7 @@ def parse_arguments():
                              "folder and a tmpfs one (default: /var/tmp and /dev/shm)")
     parser.add_argument("--xattr", default=os.path.join(ROOT, "build", "release", "bin", "xattr"),
                         help="the xattr program to time (the release preset's)")
-    parser.add_argument("--rows", default="walk-list,walk-set,dump,restore",
+    parser.add_argument("--rows", default="walk-list,walk-set,dump,restore,restore-root",
                         help="the rows to run, comma-separated")
     parser.add_argument("--ways", default="entry,proc",
                         help="the ways of reaching entries to time the walking rows in "
@@ -124,7 +125,9 @@ def rows_for(xattr, tree, dump):
         "walk-set": ([xattr, "-r", "-s", "k", "v", tree], setfattr_find, 1.0),
         "dump": ([xattr, "--dump", "-r", tree],
                  ["getfattr", "-R", "-d", "-m", "-", "-e", "base64", tree], 0.8),
-        "restore": ([xattr, "--restore", dump], ["setfattr", "--restore", dump], 1.0),
+        "restore": ([xattr, "--restore", dump], ["setfattr", "--restore", dump], 0.95),
+        "restore-root": ([xattr, "--restore", dump, "--root", "/"],
+                         ["setfattr", "--restore", dump], 0.95),
         # The JSON Lines of the same dump against the dump itself: what the writer costs.
         "json-dump": ([xattr, "-r", "--json", "--dump", tree], [xattr, "--dump", "-r", tree], 1.1),
     }

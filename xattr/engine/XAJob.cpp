@@ -139,7 +139,8 @@ Boolean XAJobParseArguments(XAJobRef job, int argc, const char *const argv[]) {
     const bool withFiles = taken.operations > 0 && taken.fileGroups > 0 && taken.standAlone == 0;
     fields->standAlone = taken.standAlone > 0 && taken.operations == 0 && taken.fileGroups == 0;
     const bool usable = withFiles || fields->standAlone;
-    return usable && fields->plan.usable;
+    const bool rootRead = !fields->plan.has(XAPlanRooted) || fields->standAlone;
+    return usable && rootRead && fields->plan.usable;
 }
 
 // How the run treats a final symbolic link of its files.

@@ -26,6 +26,10 @@ constexpr uint32_t XAPlanMachineOutput = 1U << 3;
 constexpr uint32_t XAPlanWritesAttributes = 1U << 4;
 // What prints writes one JSON line a file instead of its text.
 constexpr uint32_t XAPlanJSON = 1U << 5;
+// A restore takes every path below the folder root (--root). Only a stand-alone option reads it:
+// a line without one is unusable, and so is one where the setting lacks its folder, which must
+// never run as if it had not been given.
+constexpr uint32_t XAPlanRooted = 1U << 6;
 
 struct XAPlan {
     // The switches of the options on the line: each one's bits, or-ed together.
@@ -39,6 +43,9 @@ struct XAPlan {
     XAValueEncoding encoding = XAValueEncoding::Text;
     // The name patterns of every --match, borrowed from the command line.
     XANamePatterns names;
+    // The folder of --root (XAPlanRooted), the last one given, borrowed from the command line;
+    // NULL without one.
+    const char *root = nullptr;
 
     XAPlan() = default;
     XAPlan(const XAPlan &) = delete;
