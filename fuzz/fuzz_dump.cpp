@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "operations/XADumpReader.h"
-#include "operations/XADumpWriter.h"
-#include "operations/XAValueEncoding.h"
+#include "formats/XADumpReader.h"
+#include "formats/XADumpWriter.h"
+#include "formats/XAValueEncoding.h"
 
 // The checks' own branches are not the code under test: left out of the coverage that guides
 // libFuzzer, they neither steer it nor cost the time of its tracing.

@@ -26,6 +26,10 @@ fuzz_target() {
   if [ "$target" = set_data ]; then
     options=(-max_len=70000)
   fi
+  # A target's dictionary, where it has one, holds the words its inputs are made of.
+  if [ -f "$here/dictionaries/$target.dict" ]; then
+    options+=(-dict="$here/dictionaries/$target.dict")
+  fi
   # Absolute paths: the arguments target works in a folder of its own.
   if ! "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       "${options[@]}" -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" \

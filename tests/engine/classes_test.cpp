@@ -1,8 +1,12 @@
-// The eight classes as the object layer sees them: registration, identity, descriptions, and
+// The program's classes as the object layer sees them: registration, identity, descriptions, and
 // the release of everything a job holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -16,7 +20,9 @@
 #include "operations/XASetOperation.h"
 #include "runtime/CFAllocator.h"
 #include "runtime/CFRef.h"
+#include "runtime/CFRuntime.h"
 #include "snapshot/XAAttribute.h"
+#include "support/XAJobContents.h"
 #include "support/XAObjectTestSupport.h"
 
 namespace {
@@ -43,15 +49,68 @@ std::string Describe(CFTypeRef object) {
     return text ? CFStringGetCStringPtr(text.get(), kCFStringEncodingUTF8) : "(none)";
 }
 
-TEST_F(Classes, AllEightRegisteredWithDistinctIDs) {
-    CFTypeID ids[] = {
-        XAFileTypeID,         XAAttributeTypeID,    XAJobTypeID,           XARemoveOperationTypeID,
-        XASetOperationTypeID, XAGetOperationTypeID, XAListOperationTypeID, XAOperationTypeID};
-    for (size_t i = 0; i < std::size(ids); ++i) {
-        EXPECT_NE(ids[i], kCFRuntimeNotATypeID) << i;
-        for (size_t j = 0; j < i; ++j) {
-            EXPECT_NE(ids[i], ids[j]);
+// The class names that the program's sources define with XA_DEFINE_CLASS, read from the sources
+// themselves, so that a class added without its registration is found.
+std::vector<std::string> DefinedClassNames() {
+    const std::regex definition(R"(^XA_DEFINE_CLASS\((\w+)\);)");
+    std::vector<std::string> names;
+    const std::filesystem::path sources = std::filesystem::path(TEST_SOURCE_DIR) / ".." / "xattr";
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(sources)) {
+        if (entry.path().extension() != ".cpp") {
+            continue;
         }
+        std::ifstream file(entry.path());
+        std::string line;
+        std::smatch match;
+        while (std::getline(file, line)) {
+            if (std::regex_search(line, match, definition)) {
+                names.push_back(match[1]);
+            }
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The names of the classes that the runtime holds past its own built-in ones ("CF..."), sorted.
+std::vector<std::string> RegisteredClassNames() {
+    std::vector<std::string> names;
+    for (CFTypeID id = 1; const CFRuntimeClass *record = CFRuntimeGetClassWithTypeID(id); ++id) {
+        if (std::strncmp(record->className, "CF", 2) == 0) {
+            continue;
+        }
+        names.emplace_back(record->className);
+        EXPECT_NE(record->finalize, nullptr) << record->className;
+        EXPECT_NE(record->equal, nullptr) << record->className;
+        EXPECT_NE(record->hash, nullptr) << record->className;
+        EXPECT_NE(record->copyFormattingDesc, nullptr) << record->className;
+        EXPECT_NE(record->copyDebugDesc, nullptr) << record->className;
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The registration registers every class the sources define, each once and under its own
+// name, with the call-backs that make its instances compare, hash and describe themselves.
+TEST_F(Classes, EveryDefinedClassRegisteredOnce) {
+    const std::vector<std::string> defined = DefinedClassNames();
+    EXPECT_GE(defined.size(), 8U);
+    EXPECT_EQ(RegisteredClassNames(), defined);
+    // The type-ID slots hold the IDs their own records were registered under.
+    const std::pair<const char *, CFTypeID> slots[] = {
+        {"XAFile", XAFileTypeID},
+        {"XAAttribute", XAAttributeTypeID},
+        {"XAJob", XAJobTypeID},
+        {"XARemoveOperation", XARemoveOperationTypeID},
+        {"XASetOperation", XASetOperationTypeID},
+        {"XAGetOperation", XAGetOperationTypeID},
+        {"XAListOperation", XAListOperationTypeID},
+        {"XAOperation", XAOperationTypeID},
+    };
+    for (const auto &[name, id] : slots) {
+        const CFRuntimeClass *record = CFRuntimeGetClassWithTypeID(id);
+        ASSERT_NE(record, nullptr) << name;
+        EXPECT_STREQ(record->className, name);
     }
 }
 

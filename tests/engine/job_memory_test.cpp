@@ -13,6 +13,7 @@
 #include "runtime/CFRef.h"
 #include "runtime/XABudgetAllocator.h"
 #include "runtime/XAMemory.h"
+#include "support/XAJobContents.h"
 #include "support/XAObjectTestSupport.h"
 #include "support/XAOutputCapture.h"
 

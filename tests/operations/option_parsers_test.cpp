@@ -119,6 +119,15 @@ const ParseCase kParseCases[] = {
     {"DeleteValueAttached", XAJobParseDeleteOption, {"-d=k", "f"}, 0, 0, ""},
     {"DeleteCaseCounts", XAJobParseDeleteOption, {"-D", "k"}, 0, 0, ""},
     {"GetIsNotDelete", XAJobParseDeleteOption, {"-g", "k"}, 0, 0, ""},
+    // "--get" and "--list" with their parseable forms: the key alone, or nothing; a list option
+    // stores the job's one list operation in place of appending one.
+    {"Get", XAJobParseGetOption, {"--get", "k"}, 2, 1, ""},
+    {"GetParseable", XAJobParseGetOption, {"-gp", "k", "f"}, 2, 1, ""},
+    {"GetAlone", XAJobParseGetOption, {"-g"}, -1, 0, ""},
+    {"ListIsNotGet", XAJobParseGetOption, {"-l", "f"}, 0, 0, ""},
+    {"List", XAJobParseListOption, {"--list", "f"}, 1, 0, ""},
+    {"ListParseable", XAJobParseListOption, {"-lp"}, 1, 0, ""},
+    {"ListAbbreviated", XAJobParseListOption, {"--lis", "f"}, 0, 0, ""},
 };
 
 bool UsesTheFolder(const ParseCase &row) {
@@ -162,7 +171,7 @@ TEST_P(Parse, Contract) {
         expected.replace(at, 2, std::filesystem::current_path().string());
     }
     EXPECT_EQ(parsed.messages, expected);
-    EXPECT_FALSE(parsed.listOperation);
+    EXPECT_EQ(parsed.listOperation, row.parser == XAJobParseListOption && row.result > 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, Parse, testing::ValuesIn(kParseCases), xatest::RowName);

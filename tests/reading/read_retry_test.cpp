@@ -26,6 +26,8 @@
 #include "runtime/XAReusedBuffers.h"
 #include "runtime/XAString.h"
 #include "snapshot/XAAttribute.h"
+#include "support/XAAttributeContents.h"
+#include "support/XAJobContents.h"
 #include "support/XAObjectTestSupport.h"
 #include "support/XATableRows.h"
 

@@ -14,6 +14,7 @@
 #include "runtime/CFAllocator.h"
 #include "runtime/CFRef.h"
 #include "snapshot/XAAttribute.h"
+#include "support/XAAttributeContents.h"
 #include "support/XAObjectTestSupport.h"
 #include "support/XATableRows.h"
 

@@ -22,6 +22,8 @@
 #include "runtime/CFRef.h"
 #include "snapshot/XAAttribute.h"
 #include "snapshot/XAFileSnapshot.h"
+#include "support/XAAttributeContents.h"
+#include "support/XAJobContents.h"
 #include "support/XAObjectTestSupport.h"
 #include "support/XATableRows.h"
 

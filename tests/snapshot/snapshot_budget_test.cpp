@@ -14,6 +14,8 @@
 #include "runtime/CFRef.h"
 #include "runtime/XABudgetAllocator.h"
 #include "snapshot/XAAttribute.h"
+#include "support/XAAttributeContents.h"
+#include "support/XAJobContents.h"
 #include "support/XAObjectTestSupport.h"
 #include "support/XAOutputCapture.h"
 

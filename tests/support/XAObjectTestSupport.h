@@ -20,11 +20,12 @@
 #include "runtime/CFData.h"
 #include "runtime/CFRef.h"
 #include "runtime/CFString.h"
+#include "support/XAJobContents.h"
 #include "support/XAOutputCapture.h"
 
 namespace xatest {
 
-// Registers the eight classes, once per test program.
+// Registers the program's classes, once per test program.
 inline void RegisterClassesOnce() {
     if (XAFileTypeID == kCFRuntimeNotATypeID) {
         XARegisterClasses();

@@ -5,6 +5,7 @@
 
 #include "engine/XADiagnostics.h"
 #include "engine/XAFile.h"
+#include "engine/XAJobObject.h"
 #include "engine/XAPath.h"
 #include "engine/XATreeRun.h"
 #include "runtime/CFRef.h"
@@ -12,20 +13,6 @@
 #include "runtime/XAMallocHolder.h"
 #include "runtime/XAMemory.h"
 #include "runtime/XAString.h"
-
-struct XAJobObject {
-    CFRuntimeBase base;
-    CFMutableArrayRef operations;
-    CFMutableArrayRef files;
-    XAOperationRef listOperation;
-    XAOperationRef lastOperation;     // run after the list on each file
-    CFAllocatorRef snapshotAllocator; // the budgeted allocator of the file entries' records
-    const XAOptionRow *rows;          // the setup's rows, rowCount of them
-    size_t rowCount;
-    XAOutput *output;
-    XAPlan plan;
-    Boolean standAlone; // the line has stand-alone options and neither operations nor files
-};
 
 static XAJobObject *XAJobGetFields(XAJobRef job) {
     return const_cast<XAJobObject *>(job);
@@ -196,15 +183,6 @@ void XAJobSetLastOperation(XAJobRef job, XAOperationRef operation) {
     XAStoreField(&XAJobGetFields(job)->lastOperation, operation);
 }
 
-CFArrayRef XAJobGetOperations(XAJobRef job) {
-    return XAJobGetFields(job)->operations;
-}
-CFArrayRef XAJobGetFiles(XAJobRef job) {
-    return XAJobGetFields(job)->files;
-}
-XAOperationRef XAJobGetListOperation(XAJobRef job) {
-    return XAJobGetFields(job)->listOperation;
-}
 XAOutput &XAJobGetOutput(XAJobRef job) {
     return *XAJobGetFields(job)->output;
 }

@@ -59,10 +59,6 @@ Boolean XAJobAppendOperation(XAJobRef job, XAOperationRef operation);
 void XAJobSetListOperation(XAJobRef job, XAOperationRef operation);
 // The same for the operation that runs last of all on each file, after the list.
 void XAJobSetLastOperation(XAJobRef job, XAOperationRef operation);
-// Lent, without a new reference.
-CFArrayRef XAJobGetOperations(XAJobRef job);
-CFArrayRef XAJobGetFiles(XAJobRef job);
-XAOperationRef XAJobGetListOperation(XAJobRef job);
 // The output that the job's parts print to.
 XAOutput &XAJobGetOutput(XAJobRef job);
 // The settings of the command line, known before the argument loop begins.

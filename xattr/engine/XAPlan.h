@@ -7,15 +7,9 @@
 #include <span>
 
 #include "engine/XANamePatterns.h"
+#include "formats/XAValueEncoding.h"
 
 struct XAOptionRow;
-
-// How values are written as text (and typed values read): the --encoding setting.
-enum class XAValueEncoding {
-    Text,   // the bytes as they are (typed values) or in the program's own text form (output)
-    Hex,    // "0x" and two lower-case digits a byte
-    Base64, // "0s" and standard base64 with padding
-};
 
 // The switches of the engine's own settings.
 // Walks every directory argument (a link to one included, unless XAPlanNoDereference).

@@ -10,6 +10,6 @@ void XARegisterClasses(void) {
     XAFileRegisterClass();
     XAFileSnapshotRegisterClasses();
     XAJobRegisterClass();
-    XAOperationsRegisterClasses(); // remove, set, get, list and the value operations
+    XAOperationsRegisterClasses(); // the nine operation classes (operations/XAOptionTable.h)
     XAOperationRegisterClass();
 }

@@ -6,41 +6,10 @@
 #include <cstring>
 #include <cwchar>
 
+#include "runtime/XAHexDigits.h"
+#include "runtime/XAUTF8.h"
+
 namespace {
-
-// What may follow a lead byte in well-formed UTF-8: how many continuation bytes, and the range
-// of the first of them (narrower than 0x80-0xbf where it rules out overlong forms, surrogates
-// and code points past U+10FFFF).
-struct XAUTF8Lead {
-    size_t continuations; // 0: the byte cannot lead a sequence
-    unsigned char low;
-    unsigned char high;
-};
-
-XAUTF8Lead XAUTF8LeadOf(unsigned char byte) {
-    if (byte >= 0xc2 && byte <= 0xdf) {
-        return {1, 0x80, 0xbf};
-    }
-    if (byte == 0xe0) {
-        return {2, 0xa0, 0xbf};
-    }
-    if (byte == 0xed) {
-        return {2, 0x80, 0x9f};
-    }
-    if (byte >= 0xe1 && byte <= 0xef) {
-        return {2, 0x80, 0xbf};
-    }
-    if (byte == 0xf0) {
-        return {3, 0x90, 0xbf};
-    }
-    if (byte >= 0xf1 && byte <= 0xf3) {
-        return {3, 0x80, 0xbf};
-    }
-    if (byte == 0xf4) {
-        return {3, 0x80, 0x8f};
-    }
-    return {0, 0, 0};
-}
 
 // Whether a well-formed character is shown as \uNNNN: the C1 controls, the bidirectional
 // embeddings, overrides and isolates, and the line and paragraph separators.
@@ -89,22 +58,14 @@ XATerminalPiece XATerminalNextPiece(const unsigned char *bytes, size_t length) {
         bool control = lead < 0x20 || lead == 0x7f;
         return {control ? XATerminalForm::Byte : XATerminalForm::AsIs, 1, lead};
     }
-    const XATerminalPiece stray = {XATerminalForm::Byte, 1, lead};
-    XAUTF8Lead shape = XAUTF8LeadOf(lead);
-    if (shape.continuations == 0 || length <= shape.continuations || bytes[1] < shape.low ||
-        bytes[1] > shape.high) {
-        return stray;
+    const CFIndex sequence = XAUTF8SequenceLength(bytes, static_cast<CFIndex>(length));
+    if (sequence == 0) {
+        return {XATerminalForm::Byte, 1, lead};
     }
-    uint32_t code = lead & (0x3fu >> shape.continuations);
-    for (size_t index = 1; index <= shape.continuations; ++index) {
-        if ((bytes[index] & 0xc0) != 0x80) {
-            return stray;
-        }
-        code = code << 6 | (bytes[index] & 0x3fu);
-    }
+    const uint32_t code = XAUTF8CodePoint(bytes, sequence);
     XATerminalForm form =
         XAIsEscapedCodePoint(code) ? XATerminalForm::CodePoint : XATerminalForm::AsIs;
-    return {form, shape.continuations + 1, code};
+    return {form, static_cast<size_t>(sequence), code};
 }
 
 size_t XATerminalShownLength(const XATerminalPiece &piece) {
@@ -120,13 +81,12 @@ size_t XATerminalShownLength(const XATerminalPiece &piece) {
 }
 
 void XATerminalWriteEscape(const XATerminalPiece &piece, char *out) {
-    static const char digits[] = "0123456789abcdef";
     size_t shown = XATerminalShownLength(piece);
     out[0] = '\\';
     out[1] = piece.form == XATerminalForm::Byte ? 'x' : 'u';
     uint32_t code = piece.code;
     for (size_t index = shown; index-- > 2;) {
-        out[index] = digits[code & 0xf];
+        out[index] = kXAHexDigits[code & 0xf];
         code >>= 4;
     }
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/XADiagnostics.h"
-#include "operations/XADumpWriter.h"
+#include "formats/XADumpWriter.h"
 #include "operations/XAReadFailureReport.h"
 #include "operations/XAValueRendering.h"
 #include "reading/XAAttributeReading.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "engine/XADiagnostics.h"
+#include "formats/XADumpReader.h"
 #include "operations/XAAttributeFailureReason.h"
-#include "operations/XADumpReader.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAMallocHolder.h"
 

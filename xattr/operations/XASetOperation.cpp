@@ -5,8 +5,8 @@
 
 #include "engine/XADiagnostics.h"
 #include "engine/XAPath.h"
+#include "formats/XAValueEncoding.h"
 #include "operations/XAAttributeFailureReason.h"
-#include "operations/XAValueEncoding.h"
 #include "operations/XAValueSources.h"
 #include "platform/XAPlatformXattr.h"
 #include "runtime/CFRef.h"

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "engine/XAOutput.h"
+#include "formats/XATextBuffer.h"
 #include "operations/XAOptionTable.h"
-#include "operations/XATextBuffer.h"
 #include "platform/XATarget.h"
 #include "reading/XAAttributeReading.h"
 

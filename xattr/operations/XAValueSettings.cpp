@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/XADiagnostics.h"
-#include "operations/XAValueEncoding.h"
+#include "formats/XAValueEncoding.h"
 
 bool XAPlanSettleEncoding(XAPlan *plan, const char *const arguments[]) {
     return XAValueEncodingFromName(arguments[1], &plan->encoding);

@@ -1,5 +1,5 @@
-// What all eight classes share: identity equality, identity hashing, the one-line description,
-// and the naming of each class's record, type-ID slot and registration.
+// What every class of the program shares: identity equality, identity hashing, the one-line
+// description, and the naming of each class's record, type-ID slot and registration.
 #pragma once
 
 #include "runtime/CFAllocator.h"

@@ -1,4 +1,5 @@
-// Well-formed UTF-8, one sequence at a time: the rule that strings and the value scans share.
+// Well-formed UTF-8, one sequence at a time: the rule that strings, the value scans and the
+// terminal's escapes share.
 #pragma once
 
 #include <cstdint>
@@ -37,4 +38,17 @@ inline CFIndex XAUTF8SequenceLength(const uint8_t *bytes, CFIndex count) {
         }
     }
     return length;
+}
+
+// The code point of the well-formed sequence of length bytes (1 to 4) at bytes, as
+// XAUTF8SequenceLength measured it.
+inline uint32_t XAUTF8CodePoint(const uint8_t *bytes, CFIndex length) {
+    if (length == 1) {
+        return bytes[0];
+    }
+    uint32_t code = bytes[0] & (0x7FU >> length);
+    for (CFIndex i = 1; i < length; i++) {
+        code = code << 6 | (bytes[i] & 0x3FU);
+    }
+    return code;
 }

@@ -4,13 +4,7 @@
 #include "reading/XABytesLookLikeUTF8.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAMallocHolder.h"
-
-struct XAAttributeObject {
-    CFRuntimeBase base;
-    CFStringRef name;
-    CFStringRef value;
-    CFDataRef data;
-};
+#include "snapshot/XAAttributeObject.h"
 
 static XAAttributeObject *XAAttributeGetFields(XAAttributeRef record) {
     return const_cast<XAAttributeObject *>(record);
@@ -37,18 +31,6 @@ void XAAttributeSetValue(XAAttributeRef record, CFStringRef value) {
 
 void XAAttributeSetData(XAAttributeRef record, CFDataRef data) {
     XAStoreField(&XAAttributeGetFields(record)->data, data);
-}
-
-CFStringRef XAAttributeGetName(XAAttributeRef record) {
-    return XAAttributeGetFields(record)->name;
-}
-
-CFStringRef XAAttributeGetValue(XAAttributeRef record) {
-    return XAAttributeGetFields(record)->value;
-}
-
-CFDataRef XAAttributeGetData(XAAttributeRef record) {
-    return XAAttributeGetFields(record)->data;
 }
 
 void XAAttributeClear(XAAttributeRef record) {

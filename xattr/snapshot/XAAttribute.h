@@ -15,9 +15,6 @@ XAAttributeRef XAAttributeCreate(CFAllocatorRef allocator);
 void XAAttributeSetName(XAAttributeRef record, CFStringRef name);
 void XAAttributeSetValue(XAAttributeRef record, CFStringRef value);
 void XAAttributeSetData(XAAttributeRef record, CFDataRef data);
-CFStringRef XAAttributeGetName(XAAttributeRef record);
-CFStringRef XAAttributeGetValue(XAAttributeRef record);
-CFDataRef XAAttributeGetData(XAAttributeRef record);
 void XAAttributeClear(XAAttributeRef record);
 // Reads the attribute called name from descriptor into the record; false when it does not load.
 Boolean XAAttributeLoad(XAAttributeRef record, int descriptor, const char *name);

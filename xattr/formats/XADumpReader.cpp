@@ -1,10 +1,10 @@
-#include "operations/XADumpReader.h"
+#include "formats/XADumpReader.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#include "operations/XADumpText.h"
+#include "formats/XADumpText.h"
 #include "runtime/XAMemory.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "operations/XAValueEncoding.h"
+#include "formats/XAValueEncoding.h"
 
 // Where text goes: write is called with context and a piece of it (no NUL among the bytes, unless
 // the text given had one).

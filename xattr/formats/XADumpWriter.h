@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "operations/XATextBuffer.h"
-#include "operations/XAValueEncoding.h"
+#include "formats/XATextBuffer.h"
+#include "formats/XAValueEncoding.h"
 
 class XADumpWriter {
   public:

@@ -1,4 +1,4 @@
-#include "operations/XATextBuffer.h"
+#include "formats/XATextBuffer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -16,8 +16,8 @@
 
 #include "XADumpTestSupport.h"
 #include "cli/XACliHarness.h"
-#include "operations/XADumpReader.h"
-#include "operations/XADumpWriter.h"
+#include "formats/XADumpReader.h"
+#include "formats/XADumpWriter.h"
 
 namespace {
 

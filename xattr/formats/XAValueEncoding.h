@@ -6,9 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/XAPlan.h"
 #include "runtime/CFBase.h"
 #include "runtime/XAOutcome.h"
+
+// How values are written as text (and typed values read): the --encoding setting.
+enum class XAValueEncoding {
+    Text,   // the bytes as they are (typed values) or in the program's own text form (output)
+    Hex,    // "0x" and two lower-case digits a byte
+    Base64, // "0s" and standard base64 with padding
+};
 
 // The encoding that name spells ("text", "hex" or "base64"); false for any other name.
 bool XAValueEncodingFromName(const char *name, XAValueEncoding *encoding);

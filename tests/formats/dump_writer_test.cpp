@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "XADumpTestSupport.h"
-#include "operations/XADumpText.h"
-#include "operations/XADumpWriter.h"
+#include "formats/XADumpText.h"
+#include "formats/XADumpWriter.h"
 #include "support/XATableRows.h"
 
 namespace {

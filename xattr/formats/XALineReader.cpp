@@ -1,4 +1,4 @@
-#include "operations/XALineReader.h"
+#include "formats/XALineReader.h"
 
 #include <unistd.h>
 

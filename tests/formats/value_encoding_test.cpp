@@ -6,9 +6,10 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "XAFaultMalloc.h"
-#include "operations/XAValueEncoding.h"
+#include "formats/XAValueEncoding.h"
 #include "runtime/CFData.h"
 #include "runtime/CFRef.h"
 #include "support/XAObjectTestSupport.h"
@@ -204,6 +205,36 @@ TEST_P(Argument, Decoded) {
 
 INSTANTIATE_TEST_SUITE_P(ValueEncoding, Argument, testing::ValuesIn(kArgumentCases),
                          xatest::RowName);
+
+// A typed value decodes into a buffer sized from its digits, each encoding at its own rate:
+// every length up to a few groups past 256 bytes, and lengths around pages up to the largest
+// value the kernel takes, in both encodings, with and without the prefix.
+TEST(ValueEncoding, ArgumentOfEveryLengthDecodesIntoItsOwnBuffer) {
+    std::vector<size_t> lengths;
+    for (size_t length = 0; length <= 300; ++length) {
+        lengths.push_back(length);
+    }
+    lengths.insert(lengths.end(), {1021, 4095, 4096, 4097, 30000, 65534, 65535, 65536});
+    std::mt19937 random(25);
+    for (size_t length : lengths) {
+        std::string bytes(length, '\0');
+        for (char &byte : bytes) {
+            byte = static_cast<char>(random());
+        }
+        for (XAValueEncoding encoding : {XAValueEncoding::Hex, XAValueEncoding::Base64}) {
+            bool hex = encoding == XAValueEncoding::Hex;
+            std::string digits = hex ? Hex(bytes) : Base64(bytes);
+            for (const std::string &typed : {digits, XAValueEncodingPrefix(encoding) + digits}) {
+                CFDataRef made = nullptr;
+                XAOutcome outcome =
+                    XAValueDecodeArgument(kCFAllocatorDefault, encoding, typed.c_str(), &made);
+                auto data = CFRef<CFDataRef>::adopt(made);
+                ASSERT_TRUE(outcome.done()) << length << " " << typed.substr(0, 2);
+                ASSERT_EQ(xatest::Bytes(data.get()), bytes) << length << " " << typed.substr(0, 2);
+            }
+        }
+    }
+}
 
 TEST(ValueEncoding, ArgumentWithoutMemoryIsOutOfMemory) {
     for (XAValueEncoding encoding :

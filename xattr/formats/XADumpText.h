@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "operations/XATextBuffer.h"
+#include "formats/XATextBuffer.h"
 
 // Which field a text is: names also escape "=" (it ends them) and a leading "#".
 enum class XADumpField { Path, Name };

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "operations/XALineReader.h"
+#include "formats/XALineReader.h"
 #include "runtime/XAMallocHolder.h"
 #include "runtime/XAOutcome.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "operations/XADumpReader.h"
-#include "operations/XADumpWriter.h"
-#include "operations/XATextBuffer.h"
+#include "formats/XADumpReader.h"
+#include "formats/XADumpWriter.h"
+#include "formats/XATextBuffer.h"
 #include "runtime/XAHexDigits.h"
 
 namespace xatest {

@@ -1,6 +1,6 @@
-#include "operations/XADumpWriter.h"
+#include "formats/XADumpWriter.h"
 
-#include "operations/XADumpText.h"
+#include "formats/XADumpText.h"
 
 void XADumpWriter::beginFile(const char *path, size_t length) {
     path_ = path;

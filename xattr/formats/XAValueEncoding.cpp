@@ -1,4 +1,4 @@
-#include "operations/XAValueEncoding.h"
+#include "formats/XAValueEncoding.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -198,8 +198,11 @@ XAOutcome XAValueDecodeArgument(CFAllocatorRef allocator, XAValueEncoding encodi
     }
     bool hex = encoding == XAValueEncoding::Hex;
     SkipPrefix(&text, &length, hex ? 'x' : 's');
-    // One byte at least, so that an empty value has a buffer too.
-    XAMallocHolder decoded(XAMemoryAllocate(length / 2 + 1));
+    // Room for the most bytes that many digits of this encoding can stand for (two digits a byte
+    // in hex, four digits for three bytes in base64), and one byte at least, so that an empty
+    // value has a buffer too.
+    size_t room = hex ? length / 2 : length / 4 * 3;
+    XAMallocHolder decoded(XAMemoryAllocate(room + 1));
     if (!decoded) {
         return XAOutcome::OutOfMemory();
     }

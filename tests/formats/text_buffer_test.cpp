@@ -6,8 +6,8 @@
 #include <string>
 
 #include "XADumpTestSupport.h"
-#include "operations/XATextBuffer.h"
-#include "operations/XAValueEncoding.h"
+#include "formats/XATextBuffer.h"
+#include "formats/XAValueEncoding.h"
 #include "runtime/XAUTF8.h"
 
 namespace {

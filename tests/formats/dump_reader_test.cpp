@@ -17,8 +17,8 @@
 
 #include "XADumpTestSupport.h"
 #include "XAFaultMalloc.h"
-#include "operations/XADumpReader.h"
-#include "operations/XADumpWriter.h"
+#include "formats/XADumpReader.h"
+#include "formats/XADumpWriter.h"
 #include "support/XATableRows.h"
 #include "support/XATempDir.h"
 

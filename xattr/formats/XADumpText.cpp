@@ -1,4 +1,4 @@
-#include "operations/XADumpText.h"
+#include "formats/XADumpText.h"
 
 #include <cstring>
 
