@@ -10,6 +10,11 @@ of each (the child's own, from wait4):
   walk-set    xattr -r -s k v TREE        find TREE -exec setfattr -n user.k -v v {} +
   dump        xattr --dump -r TREE        getfattr -R -d -m - -e base64 TREE
   restore     xattr --restore DUMP        setfattr --restore DUMP
+  restore-root  xattr --restore DUMP --root /   setfattr --restore DUMP
+
+The walking rows run once for each way the walk may reach its entries (--ways): through the
+attribute calls on (folder, name) ("entry", where the kernel has them) and through O_PATH
+descriptors and /proc ("proc"), chosen with XA_ENTRY_WAY; each way has its own goals.
 
 A row whose xattr command prints the usage text (an option this build lacks) says so. With
 --calls the system calls per file of each command are counted with strace -c -f on a small tree.
@@ -39,8 +44,11 @@ def parse_arguments():
                              "folder and a tmpfs one (default: /var/tmp and /dev/shm)")
     parser.add_argument("--xattr", default=os.path.join(ROOT, "build", "release", "bin", "xattr"),
                         help="the xattr program to time (the release preset's)")
-    parser.add_argument("--rows", default="walk-list,walk-set,dump,restore",
+    parser.add_argument("--rows", default="walk-list,walk-set,dump,restore,restore-root",
                         help="the rows to run, comma-separated")
+    parser.add_argument("--ways", default="entry,proc",
+                        help="the ways of reaching entries to time the walking rows in "
+                        "(entry,proc)")
     parser.add_argument("--calls", action="store_true",
                         help="also count the system calls per file with strace (small tree)")
     parser.add_argument("--memory-only", type=int, default=0,
@@ -68,29 +76,36 @@ def make_tree(top, files, per_folder):
             made += 1
 
 
-def run_once(command):
+# The goal of each walking row (xattr's time over the peer's) in each way of reaching entries.
+GOALS = {
+    "entry": {"walk-list": 0.5, "walk-set": 0.9, "dump": 0.5},
+    "proc": {"walk-list": 0.8, "walk-set": 1.5, "dump": 0.8},
+}
+
+
+def run_once(command, env=None):
     """Runs command; returns (seconds, peak KiB of the program itself, first output bytes)."""
     with tempfile.NamedTemporaryFile(prefix="xattr-tree-bench-time.") as peak, \
             tempfile.TemporaryFile() as out:
         start = time.perf_counter()
         subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak.name] + command,
                        stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL,
-                       check=False)
+                       check=False, env=env)
         seconds = time.perf_counter() - start
         out.seek(0)
         head = out.read(4096)
         return seconds, int(open(peak.name).read().split()[-1]), head
 
 
-def pair(name, ours, peer, runs, goal):
-    """Times ours against peer, alternating; prints one table row."""
-    if b"usage: xattr" in run_once(ours)[2]:
+def pair(name, ours, peer, runs, goal, env=None):
+    """Times ours (in env) against peer, alternating; prints one table row."""
+    if b"usage: xattr" in run_once(ours, env)[2]:
         print("| %s | `%s` | not available in this build |" % (name, " ".join(ours[:3])))
         return
     run_once(peer)
     times_a, times_b, ratios, peak_a, peak_b = [], [], [], 0, 0
     for _ in range(runs):
-        a = run_once(ours)
+        a = run_once(ours, env)
         b = run_once(peer)
         times_a.append(a[0])
         times_b.append(b[0])
@@ -110,7 +125,9 @@ def rows_for(xattr, tree, dump):
         "walk-set": ([xattr, "-r", "-s", "k", "v", tree], setfattr_find, 1.0),
         "dump": ([xattr, "--dump", "-r", tree],
                  ["getfattr", "-R", "-d", "-m", "-", "-e", "base64", tree], 0.8),
-        "restore": ([xattr, "--restore", dump], ["setfattr", "--restore", dump], 1.0),
+        "restore": ([xattr, "--restore", dump], ["setfattr", "--restore", dump], 0.95),
+        "restore-root": ([xattr, "--restore", dump, "--root", "/"],
+                         ["setfattr", "--restore", dump], 0.95),
     }
 
 
@@ -181,7 +198,13 @@ def main():
             print("|---|---|---|---|---|---|---|---|")
             for name in arguments.rows.split(","):
                 ours, peer, goal = rows[name]
-                pair(name, ours, peer, arguments.runs, goal)
+                if name not in GOALS["entry"]:
+                    pair(name, ours, peer, arguments.runs, goal)
+                    continue
+                for way in arguments.ways.split(","):
+                    env = dict(os.environ, XA_ENTRY_WAY=way)
+                    pair("%s (%s)" % (name, way), ours, peer, arguments.runs, GOALS[way][name],
+                         env)
             if arguments.calls:
                 count_calls(arguments.xattr, base)
         finally:

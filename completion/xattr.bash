@@ -68,7 +68,7 @@ _xattr_operand_count() {
         --set | -s | --set-data | -sd | --copy | -c) echo 2 ;;
         --delete | -d | -rm | --get | -g | --get-parseable | -gp) echo 1 ;;
         --get-value | -gv | --copy-all | -ca | --restore) echo 1 ;;
-        --match | -m | --encoding | -e) echo 1 ;;
+        --match | -m | --encoding | -e | --root) echo 1 ;;
         --list | -ls | -l | --list-parseable | -lsp | -lp) echo 0 ;;
         --dump | --delete-all | -da) echo 0 ;;
         --recursive | -r | --no-dereference | -nd | --strict) echo 0 ;;
@@ -80,7 +80,7 @@ _xattr() {
     cur="${COMP_WORDS[COMP_CWORD]}"
     options="--set -s --set-data -sd --copy -c --delete -d -rm --list -ls -l
         --list-parseable -lsp -lp --get -g --get-parseable -gp
-        --get-value -gv --dump --copy-all -ca --delete-all -da --restore
+        --get-value -gv --dump --copy-all -ca --delete-all -da --restore --root
         --match -m --encoding -e --recursive -r --no-dereference -nd --strict"
 
     # Walk the words before the cursor the way xattr reads its command line.
@@ -96,7 +96,7 @@ _xattr() {
         # A setting alone makes no usable command line: files come after an operation.
         case "$word" in
             --recursive | -r | --no-dereference | -nd | --strict) ;;
-            --match | -m | --encoding | -e) ;;
+            --match | -m | --encoding | -e | --root) ;;
             *) taken=$((taken + 1)) ;;
         esac
         if [ $((i + count)) -ge "$COMP_CWORD" ]; then
@@ -112,6 +112,7 @@ _xattr() {
                     fi
                     ;;
                 --copy-all | -ca | --restore) _xattr_reply "$cur" "" files ;;
+                --root) _xattr_reply "$cur" "" files ;;
                 --encoding | -e) _xattr_reply "$cur" "text hex base64" ;;
                 *) COMPREPLY=() ;;
             esac

@@ -61,12 +61,15 @@ const char *readUsbSerial(const IdbitsMachine &machine, const char *disk, char *
 
 } // namespace
 
-const char *IdbitsReadDiskSerial(const IdbitsMachine &machine, const char *disk, char *buffer,
-                                 size_t size, IdbitsReadFailure *failure) {
-    const char *serial = IdbitsReadValue(machine, disk, "serial", buffer, size, failure);
-    if (serial == nullptr) {
-        serial = IdbitsReadValue(machine, disk, "device/serial", buffer, size, failure);
+const char *IdbitsReadDiskSerial(const IdbitsMachine &machine, const char *disk,
+                                 const IdbitsDiskEntries &entries, char *buffer, size_t size,
+                                 IdbitsReadFailure *failure) {
+    const char *serial =
+        entries.serial ? IdbitsReadValue(machine, disk, "serial", buffer, size, failure) : nullptr;
+    if (serial != nullptr || !entries.device) {
+        return serial;
     }
+    serial = IdbitsReadValue(machine, disk, "device/serial", buffer, size, failure);
     if (serial == nullptr) {
         serial = readUnitSerialPage(machine, disk, buffer, size, failure);
     }

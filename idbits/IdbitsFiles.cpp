@@ -50,6 +50,16 @@ const char *IdbitsNextName(const char *name) {
     return name + strlen(name) + 1;
 }
 
+bool IdbitsListHas(const IdbitsFolderList &list, const char *name) {
+    const char *entry = list.names;
+    for (int i = 0; i < list.count; ++i, entry = IdbitsNextName(entry)) {
+        if (strcmp(entry, name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool IdbitsFolderHasEntries(const IdbitsMachine &machine, const char *folder, const char *name) {
     char path[PATH_MAX];
     IdbitsFolderList list{nullptr, 0};

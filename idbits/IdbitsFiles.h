@@ -25,6 +25,9 @@ bool IdbitsPathExists(const IdbitsMachine &machine, const char *folder, const ch
 // name = IdbitsNextName(name)).
 const char *IdbitsNextName(const char *name);
 
+// True when the folder list holds name.
+bool IdbitsListHas(const IdbitsFolderList &list, const char *name);
+
 // True when folder/name is a folder with at least one entry.
 bool IdbitsFolderHasEntries(const IdbitsMachine &machine, const char *folder, const char *name);
 

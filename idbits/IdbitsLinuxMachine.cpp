@@ -14,33 +14,109 @@
 
 namespace {
 
-int visibleEntry(const dirent *entry) {
-    return entry->d_name[0] != '.';
+// Names gathered one after another, NUL-ended, in one growing block.
+struct NameBlock {
+    char *text = nullptr;
+    size_t length = 0;
+    size_t capacity = 0;
+    int count = 0;
+};
+
+bool appendName(NameBlock &block, const char *name) {
+    size_t size = strlen(name) + 1;
+    if (block.length + size > block.capacity) {
+        size_t capacity = block.capacity == 0 ? 512 : block.capacity * 2;
+        while (capacity < block.length + size) {
+            capacity *= 2;
+        }
+        auto *grown = static_cast<char *>(realloc(block.text, capacity));
+        if (grown == nullptr) {
+            return false;
+        }
+        block.text = grown;
+        block.capacity = capacity;
+    }
+    memcpy(block.text + block.length, name, size);
+    block.length += size;
+    ++block.count;
+    return true;
+}
+
+// The names of the open folder's entries but those beginning with ".", read with getdents64
+// itself: opendir would add an fstat, and scandir a copy of every entry.
+bool gatherNames(int fd, NameBlock &block) {
+    alignas(dirent64) char buffer[16 * 1024];
+    for (;;) {
+        ssize_t got = getdents64(fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            return got == 0;
+        }
+        for (ssize_t at = 0; at < got;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(buffer + at);
+            if (entry->d_name[0] != '.' && !appendName(block, entry->d_name)) {
+                errno = ENOMEM;
+                return false;
+            }
+            at += entry->d_reclen;
+        }
+    }
 }
 
 // Byte order, whatever the locale says.
-int byName(const dirent **a, const dirent **b) {
-    return strcmp((*a)->d_name, (*b)->d_name);
+int byText(const void *a, const void *b) {
+    return strcmp(*static_cast<const char *const *>(a), *static_cast<const char *const *>(b));
 }
 
-// The names of entries, one after another in one block; false when it cannot be had.
-bool joinNames(dirent **entries, int count, IdbitsFolderList *list) {
-    size_t total = 0;
-    for (int i = 0; i < count; ++i) {
-        total += strlen(entries[i]->d_name) + 1;
+// The gathered names into list, sorted; false when the memory cannot be had.
+bool sortNames(const NameBlock &block, IdbitsFolderList *list) {
+    if (block.count == 0) {
+        return true;
     }
-    list->names = count > 0 ? static_cast<char *>(malloc(total)) : nullptr;
-    if (count > 0 && list->names == nullptr) {
+    auto count = static_cast<size_t>(block.count);
+    auto *order = static_cast<const char **>(malloc(count * sizeof(const char *)));
+    auto *names = static_cast<char *>(malloc(block.length));
+    if (order == nullptr || names == nullptr) {
+        free(order);
+        free(names);
         return false;
     }
-    char *next = list->names;
-    for (int i = 0; i < count; ++i) {
-        size_t length = strlen(entries[i]->d_name) + 1;
-        memcpy(next, entries[i]->d_name, length);
-        next += length;
+    const char *name = block.text;
+    for (size_t i = 0; i < count; ++i, name += strlen(name) + 1) {
+        order[i] = name;
     }
-    list->count = count;
+    qsort(order, count, sizeof(const char *), byText);
+    char *next = names;
+    for (size_t i = 0; i < count; ++i) {
+        size_t size = strlen(order[i]) + 1;
+        memcpy(next, order[i], size);
+        next += size;
+    }
+    free(order);
+    list->names = names;
+    list->count = block.count;
     return true;
+}
+
+// Writes path with every link followed into full (PATH_MAX bytes), as realpath does: the name
+// the kernel gives the opened path, in three calls where realpath reads each part of the path
+// as a link; realpath itself where /proc has no such name (not mounted, or a name outside the
+// process's root or of something removed meanwhile).
+bool canonicalPath(const char *path, char *full) {
+    int fd = open(path, O_PATH | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t length = readlink(link, full, PATH_MAX - 1);
+    close(fd);
+    if (length > 0 && length < PATH_MAX - 1 && full[0] == '/') {
+        full[length] = '\0';
+        if (strstr(full, " (deleted)") == nullptr) {
+            return true;
+        }
+    }
+    return realpath(path, full) != nullptr;
 }
 
 } // namespace
@@ -124,26 +200,29 @@ FILE *IdbitsLinuxMachine::openFile(const char *path) const {
 bool IdbitsLinuxMachine::listFolder(const char *path, IdbitsFolderList *list) const {
     *list = IdbitsFolderList{nullptr, 0};
     char located[PATH_MAX];
-    dirent **entries = nullptr;
-    int count = locate(path, located) ? scandir(located, &entries, visibleEntry, byName) : -1;
-    if (count < 0) {
+    int fd = locate(path, located)
+                 ? open(located, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+                 : -1;
+    if (fd < 0) {
         return false;
     }
-    bool listed = joinNames(entries, count, list);
-    for (int i = 0; i < count; ++i) {
-        free(entries[i]);
+    NameBlock block;
+    bool listed = gatherNames(fd, block);
+    int saved = errno;
+    close(fd);
+    if (listed && !sortNames(block, list)) {
+        listed = false;
+        saved = ENOMEM;
     }
-    free(entries);
-    if (!listed) {
-        errno = ENOMEM;
-    }
+    free(block.text);
+    errno = saved;
     return listed;
 }
 
 bool IdbitsLinuxMachine::resolvePath(const char *path, char *resolved, size_t size) const {
     char located[PATH_MAX];
     char full[PATH_MAX];
-    if (!locate(path, located) || realpath(located, full) == nullptr) {
+    if (!locate(path, located) || !canonicalPath(located, full)) {
         return false;
     }
     // Back to the machine's own path: what lies below the root folder.

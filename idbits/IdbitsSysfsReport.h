@@ -28,8 +28,12 @@
 // volumes of the disks below them. Model, Serial Number and Volumes are left out when there
 // is nothing to say; the serial is that of IdbitsReadDiskSerial. Returns the first source of
 // firstDisk's serial that it has but that could not be read (none when a serial was read).
+// Found says that firstDisk is known to be a disk of /sys/block with nothing stacked below it
+// (IdbitsFindRootDevice found it so), which is then not asked again.
+enum class IdbitsFirstDisk { Unchecked, Found };
 IdbitsReadFailure IdbitsWriteSysfsReport(const IdbitsMachine &machine, const char *firstDisk,
-                                         FILE *out);
+                                         FILE *out,
+                                         IdbitsFirstDisk known = IdbitsFirstDisk::Unchecked);
 
 // The live report, open for reading, and what the serial of its first disk met.
 struct IdbitsLiveReport {
@@ -37,7 +41,8 @@ struct IdbitsLiveReport {
     IdbitsReadFailure serialFailure; // see IdbitsWriteSysfsReport
 };
 
-// Opens a stream over the live disk report, with firstDisk first. Returns false, with errno
-// set, when the report cannot be made (no memory).
+// Opens a stream over the live disk report, with firstDisk first: the disk that
+// IdbitsFindRootDevice found, or null. Returns false, with errno set, when the report cannot
+// be made (no memory).
 bool IdbitsOpenLiveReport(const IdbitsMachine &machine, const char *firstDisk,
                           IdbitsLiveReport *report);

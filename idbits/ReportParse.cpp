@@ -4,10 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "ReportPieceReader.h"
 
-// One read takes at most 255 characters, newline included, as fgets does with this size.
-constexpr int kLineBufferSize = 256;
+namespace {
 
 size_t leadingSpaces(const char *line) {
     size_t count = 0;
@@ -17,37 +16,23 @@ size_t leadingSpaces(const char *line) {
     return count;
 }
 
-char *copyRange(const char *begin, const char *end) {
-    auto length = static_cast<size_t>(end - begin);
-    char *copy = static_cast<char *>(malloc(length + 1));
-    if (copy != nullptr) {
-        memcpy(copy, begin, length);
-        copy[length] = '\0';
-    }
-    return copy;
-}
-
-// Makes the node of an entry line, or null when it cannot be allocated. The line is changed:
-// its newline is removed.
-ReportNode *createEntryNode(char *line) {
-    ReportNode *node = ReportCreateNode();
-    if (node == nullptr) {
-        return nullptr;
-    }
-    size_t indent = leadingSpaces(line);
-    size_t length = strlen(line);
-    if (length > 0 && line[length - 1] == '\n') {
-        line[--length] = '\0';
-    }
-    char *colon = strchr(line + indent, ':');
-    char *valueStart = colon + 1;
-    while (*valueStart != '\0' && ReportIsSpace(*valueStart)) {
+// Makes the node of an entry line (its length bytes, up to its colon, its newline gone), from
+// arena when it is not null, or returns null when it cannot be allocated.
+ReportNode *createEntryNode(const char *line, size_t length, size_t indent, const char *colon,
+                            ReportArena *arena) {
+    const char *key = line + indent;
+    const char *end = line + length;
+    const char *valueStart = colon + 1;
+    while (valueStart < end && ReportIsSpace(*valueStart)) {
         ++valueStart;
     }
-    node->indent = static_cast<int32_t>(indent);
-    // Either copy may fail; the node stays, but without that text it never matches a search.
-    node->key = copyRange(line + indent, colon);
-    node->value = ReportCopyString(valueStart);
+    // Either heap copy may fail; the node stays, but without that text it never matches a
+    // search.
+    ReportNode *node = ReportCreateEntryNode(arena, key, static_cast<size_t>(colon - key),
+                                             valueStart, static_cast<size_t>(end - valueStart));
+    if (node != nullptr) {
+        node->indent = static_cast<int32_t>(indent);
+    }
     return node;
 }
 
@@ -92,13 +77,34 @@ bool ReportLineIsEntry(const char *line) {
 
 namespace {
 
-// Adds the node of one line read (changed: its newline is removed) below current, or leaves
-// the line out; returns the new current node.
-ReportNode *insertLine(char *line, ReportNode *current, ReportParseOutcome &outcome) {
-    if (!ReportLineIsEntry(line)) {
+// Adds the node of one line read, its bytes as read, below current, or leaves the line out;
+// returns the new current node. The line is a text: it ends at its first NUL, if any.
+ReportNode *insertLine(const char *line, size_t length, ReportNode *current, ReportArena *arena,
+                       ReportParseOutcome &outcome) {
+    size_t indent = 0;
+    while (indent < length && ReportIsSpace(line[indent])) {
+        ++indent;
+    }
+    // One pass over the rest for its first colon and its end; report lines are short, which
+    // makes a plain loop quicker than two calls of memchr.
+    const char *colon = nullptr;
+    for (size_t at = indent; at < length; ++at) {
+        if (line[at] == '\0') {
+            length = at;
+            break;
+        }
+        if (line[at] == ':' && colon == nullptr) {
+            colon = line + at;
+        }
+    }
+    if (length > 0 && line[length - 1] == '\n') {
+        --length;
+    }
+    // An entry line holds a colon after its leading whitespace (ReportLineIsEntry).
+    if (colon == nullptr) {
         return current;
     }
-    ReportNode *node = createEntryNode(line);
+    ReportNode *node = createEntryNode(line, length, indent, colon, arena);
     if (node == nullptr) {
         outcome.outOfMemory = true;
         return current;
@@ -108,30 +114,35 @@ ReportNode *insertLine(char *line, ReportNode *current, ReportParseOutcome &outc
     return node;
 }
 
-// Right after the read that ended the loop, while errno still holds its reason.
-void noteReadError(FILE *stream, ReportParseOutcome &outcome) {
+void noteReadError(FILE *stream, int error, ReportParseOutcome &outcome) {
     if (ferror(stream) != 0) {
-        outcome.readError = errno != 0 ? errno : EIO;
+        outcome.readError = error != 0 ? error : EIO;
     }
 }
 
 void readPieces(FILE *stream, ReportNode *start, ReportParseOutcome &outcome) {
-    char line[kLineBufferSize];
+    ReportPieceReader reader(stream);
     ReportNode *current = start;
-    while (fgets(line, kLineBufferSize, stream) != nullptr) {
-        current = insertLine(line, current, outcome);
+    ReportArena *arena = ReportTreeArena(start);
+    const char *piece = nullptr;
+    size_t length = 0;
+    while (reader.next(&piece, &length)) {
+        current = insertLine(piece, length, current, arena, outcome);
     }
-    noteReadError(stream, outcome);
+    noteReadError(stream, reader.error(), outcome);
 }
 
 void readWholeLines(FILE *stream, ReportNode *start, ReportParseOutcome &outcome) {
     char *line = nullptr;
     size_t capacity = 0;
     ReportNode *current = start;
-    while (getline(&line, &capacity, stream) >= 0) {
-        current = insertLine(line, current, outcome);
+    ReportArena *arena = ReportTreeArena(start);
+    ssize_t length = 0;
+    while ((length = getline(&line, &capacity, stream)) >= 0) {
+        current = insertLine(line, static_cast<size_t>(length), current, arena, outcome);
     }
-    noteReadError(stream, outcome);
+    // Right after the read that ended the loop, while errno still holds its reason.
+    noteReadError(stream, errno, outcome);
     // getline stops short of the end, with neither flag set, when the line outgrows memory.
     if (ferror(stream) == 0 && feof(stream) == 0) {
         outcome.outOfMemory = true;

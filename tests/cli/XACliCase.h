@@ -96,6 +96,7 @@ inline std::string XAttrHelp() {
            "-m)\n"
            "     --delete-all: [-da] delete every attribute (user. ones without -m)\n"
            "        --restore:       dump  set the attributes a dump holds (-: standard input)\n"
+           "           --root:       dir  restore below dir and nowhere else (with --restore)\n"
            "          --match: [-m]  pattern  only the names that match (-: every name)\n"
            "       --encoding: [-e]  text|hex|base64  how values are written and read\n"
            "      --recursive: [-r]  also every file below each directory, links not followed\n"

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -63,12 +64,29 @@ void PrintTo(const TreeRow &row, std::ostream *os) {
 
 class TreeRows : public Tree, public testing::WithParamInterface<TreeRow> {};
 
+// The ways a walk may reach its entries, as XA_ENTRY_WAY chooses them ("" leaves it to the run).
+// valgrind does not know the entry calls, so a run through a wrapper leaves them out.
+std::vector<std::string> EntryWays() {
+    if (xatest::ProgramIsWrapped(XATTR_BIN)) {
+        return {"", "proc"};
+    }
+    return {"", "entry", "proc"};
+}
+
+// Each row prints the same whichever way the walk reaches its entries.
 TEST_P(TreeRows, Run) {
     const TreeRow &row = GetParam();
-    xatest::RunResult result = Run(row.arguments);
-    EXPECT_EQ(result.out, xatest::Expand(row.out, dir_.path()));
-    EXPECT_EQ(result.err, xatest::Expand(row.err, dir_.path()));
-    EXPECT_EQ(result.status, row.status);
+    for (const std::string &way : EntryWays()) {
+        xatest::RunOptions options;
+        options.cwd = dir_.path();
+        if (!way.empty()) {
+            options.environment = {{"XA_ENTRY_WAY", way}};
+        }
+        xatest::RunResult result = xatest::Run(XATTR_BIN, row.arguments, options);
+        EXPECT_EQ(result.out, xatest::Expand(row.out, dir_.path())) << way;
+        EXPECT_EQ(result.err, xatest::Expand(row.err, dir_.path())) << way;
+        EXPECT_EQ(result.status, row.status) << way;
+    }
 }
 
 const std::string kWalked = "top/B\n\tuser.k\ttop/B\n"
@@ -231,6 +249,14 @@ TEST_F(Tree, UnreadableFolderReportedOnce) {
                     {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     EXPECT_EQ(result.out, "top\ntop/B\n\tuser.k\ttop/B\ntop/b\n\tuser.k\ttop/b\n" + kFifo + kSpace);
     EXPECT_EQ(result.err, "xattr: top/a: Permission denied\n");
+    // Named on the command line, it is reported in the one line too, and not walked.
+    ASSERT_EQ(chmod((dir_ / "top/a/z").c_str(), 0666), 0);
+    xatest::RunResult argument =
+        xatest::Run(XATTR_BIN, {"-r", "-s", "k", "v", "top/a"}, dir_.path(), 20,
+                    {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    EXPECT_EQ(argument.out, "");
+    EXPECT_EQ(argument.err, "xattr: top/a: Permission denied\n");
+    EXPECT_EQ(xatest::GetXattr(dir_ / "top/a/z", "user.k"), "top/a/z");
 }
 
 const char *const kBindLoop =
@@ -280,6 +306,55 @@ TEST_F(Tree, LowDescriptorLimit) {
     EXPECT_EQ(xatest::GetXattr(dir_ / "deep/side", "user.k"), "v");
     EXPECT_EQ(xatest::GetXattr(dir_ / "deep/d/d", "user.k"), "v");
     EXPECT_EQ(result.status, 0);
+}
+
+// Without a way to reach entries by their names, a walk touches nothing below its top: one
+// line says why, and the top itself and the other files of the line are still acted on.
+TEST_F(Tree, WithoutAWayNothingBelowTheTopIsTouched) {
+    xatest::RunOptions options;
+    options.cwd = dir_.path();
+    options.environment = {{"XA_ENTRY_WAY", "none"}};
+    xatest::RunResult result =
+        xatest::Run(XATTR_BIN, {"-r", "-s", "k", "new", "top", "outside"}, options);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "xattr: top: cannot walk without /proc on this kernel\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(xatest::GetXattr(dir_ / "top", "user.k"), "new");
+    EXPECT_EQ(xatest::GetXattr(dir_ / "outside", "user.k"), "new");
+    EXPECT_EQ(xatest::GetXattr(dir_ / "top/b", "user.k"), "top/b");
+    EXPECT_EQ(xatest::GetXattr(dir_ / "top/a/z", "user.k"), "top/a/z");
+}
+
+// A tree deeper than the soft limit of open files, with paths far past PATH_MAX, is walked
+// whole: the limit is raised to the hard one, and no walked path is handed to a call.
+TEST_F(Tree, DeeperThanTheSoftLimitAndLongerThanPathMax) {
+    if (xatest::ProgramIsWrapped(XATTR_BIN)) {
+        GTEST_SKIP() << "the program runs through a wrapper, which needs more descriptors";
+    }
+    const std::string name(200, 'n');
+    int folder = open(dir_.folder("long").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    for (int level = 0; level < 100; ++level) {
+        ASSERT_EQ(mkdirat(folder, name.c_str(), 0755), 0);
+        int next = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(folder);
+        ASSERT_GE(next, 0);
+        folder = next;
+    }
+    int file = openat(folder, "f", O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    close(file);
+    xatest::RunResult result = RunInShell("ulimit -Sn 40 && exec \"$0\" \"$@\"",
+                                          {"-r", "-s", "k", "v", "-g", "k", "long"}, dir_.path());
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    char value[8] = {};
+    EXPECT_EQ(fgetxattr(folder, "user.k", value, sizeof value), 1);
+    const std::string last = "/" + name + "/f\n\tuser.k\tv\n";
+    ASSERT_GE(result.out.size(), last.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - last.size()), last);
+    EXPECT_GT(result.out.size(), size_t{100} * 201);
+    close(folder);
 }
 
 // Folders swapped for links to a folder outside the tree while the walk runs: whatever the

@@ -100,12 +100,16 @@ TEST(TreeRunMemory, TwentyTimesTheFilesHoldNoMore) {
     }
 }
 
-// Writes a dump of files blocks, each naming a file that is not there with four attributes,
-// so that the restore writes a message for each of them.
+// Writes a dump of files blocks, each naming with four attributes a file that is not there, in
+// a folder of its own that is, so that the restore opens a folder and writes a message for each
+// attribute.
 std::string WriteDump(const xatest::TempDir &dir, const std::string &name, int files) {
     std::string text;
     for (int file = 0; file < files; ++file) {
-        text += "# file: missing/f" + std::to_string(file) + "\n";
+        std::string folder = "k";
+        folder += std::to_string(file);
+        dir.folder(folder);
+        text.append("# file: ").append(dir / folder).append("/missing/f\n");
         for (const char *attribute : {"user.a=\"text\"", "user.b=0x00ff", "user.c=0sAAE=", "d=v"}) {
             text.append(attribute).append("\n");
         }
@@ -118,10 +122,21 @@ TEST(TreeRunMemory, TwentyTimesTheDumpRestoresInNoMore) {
     xatest::TempDir dir("/dev/shm");
     ASSERT_TRUE(dir.ok());
     XARegisterClasses();
-    const HeapPeak small = RunSampled({"--restore", WriteDump(dir, "small", 200)});
-    const HeapPeak large = RunSampled({"--restore", WriteDump(dir, "large", 4000)});
-    EXPECT_GE(large.writes, 4000U * 4);
-    EXPECT_LT(large.peak, small.peak + size_t{16} * 1024) << "small " << small.peak;
+    const std::string smallDump = WriteDump(dir, "small", 200);
+    const std::string largeDump = WriteDump(dir, "large", 4000);
+    // As written, and below a folder, whose resolution keeps folders open between blocks.
+    for (const std::vector<std::string> &root :
+         {std::vector<std::string>{}, std::vector<std::string>{"--root", "/"}}) {
+        SCOPED_TRACE(root.empty() ? "as written" : "below the folder");
+        std::vector<std::string> small = {"--restore", smallDump};
+        std::vector<std::string> large = {"--restore", largeDump};
+        small.insert(small.end(), root.begin(), root.end());
+        large.insert(large.end(), root.begin(), root.end());
+        const HeapPeak smallPeak = RunSampled(small);
+        const HeapPeak largePeak = RunSampled(large);
+        EXPECT_GE(largePeak.writes, 4000U * 4);
+        EXPECT_LT(largePeak.peak, smallPeak.peak + size_t{16} * 1024) << "small " << smallPeak.peak;
+    }
 }
 
 } // namespace

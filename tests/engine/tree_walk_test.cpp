@@ -2,6 +2,7 @@
 // never followed, folders that change while it runs, and the problems it reports and walks past.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,6 +126,47 @@ TEST(TreeWalk, TopIsFollowedOnlyWhenAskedAndMustBeAFolder) {
         auto record = RecordWalk(walker, dir / row.top, dir.path(), options);
         EXPECT_EQ(record.outcome.done(), row.lines.front()[0] != '!');
         EXPECT_EQ(record.lines, row.lines);
+    }
+}
+
+// A walk from a descriptor that the caller holds walks the same entries, leaves the descriptor
+// open, and passes over one that is not a folder's without a word.
+TEST(TreeWalk, FromALentDescriptor) {
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    dir.file("T/sub/inner");
+    dir.file("T/file");
+    struct Row {
+        const char *top;
+        Lines lines;
+        bool done;
+    };
+    const Row rows[] = {
+        {"T", {"F T/file", "D T/sub", "F T/sub/inner"}, true},
+        {"T/file", {}, false},
+    };
+    XATreeWalk walker;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.top);
+        int top = open((dir / row.top).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(top, 0);
+        Lines lines;
+        XATreeWalkCallBacks callBacks = {
+            &lines,
+            [](void *context, const XATreeWalkEntry &entry) {
+                static_cast<Lines *>(context)->push_back(
+                    std::string(entry.type == XATreeWalkType::Directory ? "D " : "F ") +
+                    entry.path);
+            },
+            [](void *context, const char *path, XAOutcome why) {
+                static_cast<Lines *>(context)->push_back(std::string("! ") + path + ": " +
+                                                         why.reason());
+            }};
+        XAOutcome outcome = walker.walk(top, row.top, callBacks);
+        EXPECT_EQ(outcome.done(), row.done);
+        EXPECT_EQ(lines, row.lines);
+        EXPECT_EQ(fcntl(top, F_GETFD), FD_CLOEXEC);
+        close(top);
     }
 }
 

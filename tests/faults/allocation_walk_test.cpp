@@ -113,6 +113,17 @@ const WalkRow kWalkRows[] = {
      {kPlain, {"dump.txt", "# file: b\nuser.x=\"1\"\nuser.y=0x00\n", {}}},
      {"--restore", "dump.txt"},
      ""},
+    // Below a folder the resolution keeps folders and paths of its own.
+    {"RestoreBelowTheRoot",
+     Program::Xattr,
+     {kPlain,
+      {"sub/c", "", {}},
+      {"dump.txt",
+       "# file: /b\nuser.x=\"1\"\n\n# file: sub/c\nuser.y=0x00\n\n# file: sub/../b\n"
+       "user.z=\"2\"\n",
+       {}}},
+     {"--restore", "dump.txt", "--root", "."},
+     ""},
     // Names that are not UTF-8: a target, a copy source and a key.
     {"NonUTF8Names",
      Program::Xattr,

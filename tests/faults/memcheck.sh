@@ -22,8 +22,12 @@ for program in xattr idbits; do
   [ -x "$build/bin/$program" ] || continue
   mv "$build/bin/$program" "$build/bin/$program.memcheck-real"
   programs+=("$program")
+  # valgrind knows no attribute calls on (folder, name) and says so in every log: under it a
+  # walk reaches its entries through /proc, unless a test chooses otherwise.
   cat >"$build/bin/$program" <<SCRIPT
 #!/bin/sh
+XA_ENTRY_WAY="\${XA_ENTRY_WAY:-proc}"
+export XA_ENTRY_WAY
 exec valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect \\
   --errors-for-leak-kinds=definite,indirect --log-file="$logs/$program.%p.log" \\
   "$build/bin/$program.memcheck-real" "\$@"
@@ -56,6 +60,14 @@ for suite in cli_tests idbits_tests; do
   grep -h 'tests ran\|PASSED\|FAILED' "$logs/$suite".*.txt 2>/dev/null || true
 done
 
+# Valgrind's notice of a system call it does not know (openat2, the *xattrat calls) is no
+# report: it answers ENOSYS, and the program takes the way of a kernel without the call.
+unknown_call='^--[0-9]+-- (WARNING: unhandled .*syscall: [0-9]+|You may be able to write your own handler\.|Read the file README_MISSING_SYSCALL_OR_IOCTL\.|Nevertheless we consider this a bug\.  Please report|it at http://valgrind\.org/support/bug_reports\.html\.)$'
+for log in "$logs"/*.log; do
+  [ -e "$log" ] || continue
+  grep -Ev "$unknown_call" "$log" >"$log.kept" || true
+  mv -f "$log.kept" "$log"
+done
 runs="$(find "$logs" -name '*.log' | wc -l)"
 reports="$(find "$logs" -name '*.log' -size +0 | sort)"
 if [ -n "$reports" ]; then

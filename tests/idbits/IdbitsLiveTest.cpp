@@ -168,6 +168,39 @@ TEST(SysfsReport, TheRootDiskComesFirst) {
     EXPECT_EQ(reportOf(machine, "../block/sdc"), byName);
 }
 
+// Partitions are the entries named after their device (a "p" before the number when the
+// name ends in a digit) that have a "partition" file, for every kind of disk: an entry so named
+// without that file is none, and neither is a disk of its own whose name begins alike.
+TEST(SysfsReport, PartitionsOfEachKindOfDisk) {
+    FakeMachine machine;
+    const FakeDevice devices[] = {
+        {Disk, "mmcblk0", "179:0", "platform/fe340000.mmc/mmc_host/mmc0/mmc0:0001/block/mmcblk0"},
+        {Partition, "mmcblk0p1", "179:1", "mmcblk0"},
+        {Partition, "mmcblk0p12", "179:12", "mmcblk0"},
+        {Disk, "mmcblk0boot0", "179:8",
+         "platform/fe340000.mmc/mmc_host/mmc0/mmc0:0001/block/mmcblk0boot0"},
+        {Disk, "sdb", "8:16", "pci0000:00/0000:00:17.0/ata2/host1/target1:0:0/1:0:0:0/block/sdb"},
+        {Partition, "sdb1", "8:17", "sdb"},
+        {Partition, "sdb10", "8:26", "sdb"},
+        {Virtual, "loop1", "7:1", ""},
+        {Partition, "loop1p1", "259:7", "loop1"},
+        {Virtual, "md5", "9:5", "sdb10"},
+        {Partition, "md5p2", "259:8", "md5"},
+        {Virtual, "dm-3", "253:3", "md5p2"},
+    };
+    machine.add(devices, std::size(devices));
+    machine.change("sys/block/sdb/sdb9/");
+    machine.change("sys/block/sdb/sdbx/");
+    machine.change("sys/block/sdb/sdbx/partition=1\n");
+    EXPECT_EQ(reportOf(machine, nullptr),
+              "Storage:\n\n    loop1:\n\n      BSD Name: loop1\n" + volumes({"loop1p1"}) +
+                  "\n    mmcblk0:\n\n      BSD Name: mmcblk0\n" +
+                  volumes({"mmcblk0p1", "mmcblk0p12"}) +
+                  "\n    mmcblk0boot0:\n\n      BSD Name: mmcblk0boot0\n\n"
+                  "    sdb:\n\n      BSD Name: sdb\n" +
+                  volumes({"sdb1", "sdb10", "md5", "md5p2", "dm-3"}) + "\n");
+}
+
 TEST(SysfsReport, NoBlockFolderGivesOnlyTheSection) {
     FakeMachine machine;
     EXPECT_EQ(reportOf(machine, "sda"), "Storage:\n\n");
@@ -332,6 +365,17 @@ const LiveRow kLiveRows[] = {
      "/sys/block/vdb/serial: Is a directory\n",
      Missing::Nothing,
      {"sys/block/vdb/serial/"}},
+    // Both files fail: the line names the one tried first, not the last.
+    {"SerialAndDeviceSerialUnreadable",
+     on(254, 16),
+     kExt4OnSda1,
+     {},
+     "vdb",
+     "(null)",
+     "idbits: / is on vdb (254:16), a disk whose serial number cannot be read: "
+     "/sys/block/vdb/serial: Is a directory\n",
+     Missing::Nothing,
+     {"sys/block/vdb/serial/", "sys/block/vdb/device/serial/"}},
     {"UnitSerialPageReadFails",
      on(8, 1),
      kExt4OnSda1,

@@ -53,6 +53,30 @@ ReportNode *ParseText(const std::string &text) {
     return root;
 }
 
+ReportNode *CreateNodeByHand(const char *key, const char *value, int indent) {
+    ReportNode *node = ReportCreateNode();
+    if (node != nullptr) {
+        node->key = ReportCopyString(key);
+        node->value = ReportCopyString(value);
+        node->indent = indent;
+    }
+    return node;
+}
+
+ReportNode *CreateTreeByHand() {
+    ReportNode *root = CreateNodeByHand("root", "root");
+    ReportNode *top = CreateNodeByHand("top", "top");
+    for (ReportNode *node : {root, top}) {
+        if (node == nullptr || node->key == nullptr || node->value == nullptr) {
+            ReportFreeSubtree(root);
+            ReportFreeSubtree(top);
+            return nullptr;
+        }
+    }
+    ReportAppendChild(root, top);
+    return root;
+}
+
 std::string DumpTree(const ReportNode *root) {
     std::string out;
     if (root != nullptr) {

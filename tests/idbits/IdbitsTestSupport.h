@@ -14,6 +14,16 @@
 // Parses text into a fresh tree (root and top node), as the program does with a stream.
 ReportNode *ParseText(const std::string &text);
 
+// A node made by hand, as a caller without the parser makes one: ReportCreateNode with heap
+// copies of key and value (ReportCopyString). Null when the node cannot be had; a text whose
+// copy cannot be had stays null.
+ReportNode *CreateNodeByHand(const char *key, const char *value, int indent = 0);
+
+// A root ("root": "root") and its top node ("top": "top") made by hand in that way, with
+// ReportAppendChild: six allocations, the root's node, key and value, then the top's. Null
+// when any of them cannot be had.
+ReportNode *CreateTreeByHand();
+
 // One line per node in pre-order, two spaces per level: "<indent> [<key>] [<value>]", with a
 // carriage return shown as \r, a tab as \t and a missing text as (null).
 std::string DumpTree(const ReportNode *root);

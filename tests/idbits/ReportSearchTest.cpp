@@ -187,8 +187,7 @@ TEST(CopyNearbyValueArguments, NodeWithoutValueReadsAsStar) {
     // Only a node whose value could not be copied has none.
     ReportNode *root = ParseText("S:\n  Serial: x\n  BSD Name: d\n");
     ReportNode *serial = FindNode(root, "Serial", "x");
-    free(serial->value);
-    serial->value = nullptr;
+    serial->value = nullptr; // its text stays in the tree's arena, freed with the tree
     char *copy = nullptr;
     ASSERT_EQ(ReportCopyNearbyValue(FindNode(root, "BSD Name", "d"), "serial", &copy), 1);
     EXPECT_STREQ(copy, "*");

@@ -41,7 +41,7 @@ expect() {
 }
 
 options=(--set -s --set-data -sd --copy -c --delete -d -rm --list -ls -l --list-parseable -lsp -lp
-    --get -g --get-parseable -gp --get-value -gv --dump --copy-all -ca --delete-all -da --restore
+    --get -g --get-parseable -gp --get-value -gv --dump --copy-all -ca --delete-all -da --restore --root
     --match -m --encoding -e --recursive -r --no-dereference -nd --strict)
 every=('a b' $'x\ny' plain .hidden "it's" '*star' 'back\slash' sub)
 expect "every option and every name, whole" "${options[@]}" "${every[@]}" -- xattr -l ''
@@ -72,6 +72,7 @@ expect "the encodings" hex -- xattr -e h
 expect "no completion of a pattern" -- xattr -m ''
 expect "the source of a copy of all" $'x\ny' -- xattr -ca x
 expect "the dump of a restore" $'x\ny' -- xattr --restore x
+expect "the folder of --root" $'x\ny' -- xattr --root x
 expect "a pattern is no operation" -m -- xattr -m 'a*' -m
 
 # The shell's own glob settings are left as they were.

@@ -6,6 +6,7 @@
 
 #include "engine/XADiagnostics.h"
 #include "engine/XAOperation.h"
+#include "engine/XATreeRun.h"
 #include "platform/XAReachedTarget.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAMallocHolder.h"
@@ -96,18 +97,11 @@ CFMutableArrayRef XAFileGetAttributes(XAFileRef file) {
 }
 
 void XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output) {
-    XAFilePerformOperations(file, operations, output, XAFinalLink::Follow);
-}
-
-static void XAFilePerformEach(CFArrayRef operations, const XATarget &target, XAOutput &output) {
-    CFIndex count = CFArrayGetCount(operations);
-    for (CFIndex index = 0; index < count; ++index) {
-        XAOperationPerform(CFArrayGetValueAtIndex(operations, index), target, output);
-    }
+    XAFilePerformOperations(file, operations, output, XAFinalLink::Follow, nullptr);
 }
 
 bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output,
-                             XAFinalLink link) {
+                             XAFinalLink link, XATreeRun *tree) {
     CFStringRef path = XAFileGetFields(file)->path;
     XAMallocHolder bytes(XACopyUTF8String(path));
     if (!bytes) {
@@ -120,6 +114,9 @@ bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &ou
         XAReportFailure(output, bytes.get(), nullptr, std::strerror(reached.error()));
         return false;
     }
-    XAFilePerformEach(operations, reached.target(), output);
+    XAOperationsPerform(operations, reached.target(), output);
+    if (tree != nullptr) {
+        tree->performBelow(reached.target());
+    }
     return true;
 }

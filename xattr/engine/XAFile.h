@@ -7,6 +7,8 @@
 #include "runtime/CFString.h"
 #include "runtime/XAClassSupport.h"
 
+class XATreeRun;
+
 typedef const struct XAFileObject *XAFileRef;
 
 XA_DECLARE_CLASS(XAFile)
@@ -36,7 +38,8 @@ CFMutableArrayRef XAFileGetAttributes(XAFileRef file);
 // to output; a file that cannot be reached is reported there.
 void XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output);
 // The same, but with XAFinalLink::ActOn a path that is a symbolic link is not opened: each
-// operation acts on the link itself through the path calls that do not follow. False when the
-// file could not be reached (and that was reported).
+// operation acts on the link itself through the path calls that do not follow. With a tree run,
+// a directory is then walked from the descriptor it was reached through, before it is let go.
+// False when the file could not be reached (and that was reported; nothing is walked).
 bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output,
-                             XAFinalLink link);
+                             XAFinalLink link, XATreeRun *tree);

@@ -10,7 +10,6 @@
 #include "engine/XATreeRun.h"
 #include "runtime/CFRef.h"
 #include "runtime/XABudgetAllocator.h"
-#include "runtime/XAMallocHolder.h"
 #include "runtime/XAMemory.h"
 #include "runtime/XAString.h"
 
@@ -139,7 +138,8 @@ Boolean XAJobParseArguments(XAJobRef job, int argc, const char *const argv[]) {
     const bool withFiles = taken.operations > 0 && taken.fileGroups > 0 && taken.standAlone == 0;
     fields->standAlone = taken.standAlone > 0 && taken.operations == 0 && taken.fileGroups == 0;
     const bool usable = withFiles || fields->standAlone;
-    return usable && fields->plan.usable;
+    const bool rootRead = !fields->plan.has(XAPlanRooted) || fields->standAlone;
+    return usable && rootRead && fields->plan.usable;
 }
 
 // How the run treats a final symbolic link of its files.
@@ -199,23 +199,13 @@ static void XAJobRunStandAlone(XAJobObject *fields) {
     }
 }
 
-// How a walk reaches its regular files. A lone operation that is not the list (one set or
-// delete, measured) costs less by path, one call a file; several calls a file share the one
-// open of a descriptor.
-static XATreeRunFiles XAJobWalkedFiles(const XAJobObject *fields) {
+// Whether a walk gives a regular file a descriptor of its own where it can. A lone operation
+// that is not the list (one set or delete, measured) costs less through the calls that name
+// the file, one call a file; several calls a file share the one open of a descriptor.
+static XAEntryOpening XAJobWalkOpening(const XAJobObject *fields) {
     bool lone = CFArrayGetCount(fields->operations) == 1 && fields->listOperation == nullptr &&
                 fields->lastOperation == nullptr;
-    return lone ? XATreeRunFiles::ByPath : XATreeRunFiles::ByDescriptor;
-}
-
-// The walk below file, a directory argument of a recursive run.
-static void XAJobPerformBelow(XAFileRef file, XATreeRun *tree, XAOutput &output) {
-    XAMallocHolder top(XACopyUTF8String(XAFileGetPath(file)));
-    if (!top) {
-        XAReportFailure(output, nullptr, nullptr, "out of memory");
-        return;
-    }
-    tree->performBelow(top.get());
+    return lone ? XAEntryOpening::CallsAlone : XAEntryOpening::DescriptorWhereUseful;
 }
 
 void XAJobRun(XAJobRef job) {
@@ -235,14 +225,12 @@ void XAJobRun(XAJobRef job) {
     const XAFinalLink link = XAJobFinalLink(job);
     std::optional<XATreeRun> tree;
     if (fields->plan.has(XAPlanRecursive)) {
-        tree.emplace(fields->operations, *fields->output, link, XAJobWalkedFiles(fields));
+        tree.emplace(fields->operations, *fields->output, link, XAJobWalkOpening(fields));
     }
     CFIndex fileCount = CFArrayGetCount(fields->files);
     for (CFIndex index = 0; index < fileCount; ++index) {
         auto file = static_cast<XAFileRef>(CFArrayGetValueAtIndex(fields->files, index));
-        bool reached = XAFilePerformOperations(file, fields->operations, *fields->output, link);
-        if (tree && reached) {
-            XAJobPerformBelow(file, &*tree, *fields->output);
-        }
+        (void)XAFilePerformOperations(file, fields->operations, *fields->output, link,
+                                      tree ? &*tree : nullptr);
     }
 }

@@ -62,6 +62,13 @@ Boolean XAOperationPerform(XAOperationRef operation, const XATarget &target, XAO
     return (*cell)(operation, target, output);
 }
 
+void XAOperationsPerform(CFArrayRef operations, const XATarget &target, XAOutput &output) {
+    CFIndex count = CFArrayGetCount(operations);
+    for (CFIndex index = 0; index < count; ++index) {
+        XAOperationPerform(CFArrayGetValueAtIndex(operations, index), target, output);
+    }
+}
+
 void XAOperationFinalize(CFTypeRef operation) {
     XAOperationFields *fields = XAOperationGetFields(operation);
     if (fields->perform != nullptr) {

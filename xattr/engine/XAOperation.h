@@ -4,6 +4,7 @@
 
 #include "engine/XAOutput.h"
 #include "platform/XATarget.h"
+#include "runtime/CFArray.h"
 #include "runtime/CFData.h"
 #include "runtime/CFString.h"
 #include "runtime/XAClassSupport.h"
@@ -45,5 +46,8 @@ char *XAOperationCopyKeyReporting(CFStringRef key, const XATarget &target, XAOut
 Boolean XAOperationInitPerform(XAOperationRef operation, XAOperationPerformCallBack callBack);
 // Calls the operation's call-back; false when it has no cell.
 Boolean XAOperationPerform(XAOperationRef operation, const XATarget &target, XAOutput &output);
+// Performs each of operations in order on target: the one way every file of a run, from the
+// command line or met by a walk, is acted on.
+void XAOperationsPerform(CFArrayRef operations, const XATarget &target, XAOutput &output);
 // Frees the perform cell; every operation class's finalizer ends with it.
 void XAOperationFinalize(CFTypeRef operation);

@@ -7,7 +7,14 @@ void XAPlanRead(std::span<const XAOptionRow> rows, int argc, const char *const a
     int position = 1;
     while (position < argc) {
         const XAOptionRow *row = XAOptionRowsFind(rows, argv[position]);
-        if (row == nullptr || argc - position < 1 + row->operands) {
+        if (row == nullptr) {
+            return;
+        }
+        if (argc - position < 1 + row->operands) {
+            // A rooted restore must never run as one that is not.
+            if ((row->switches & XAPlanRooted) != 0) {
+                plan->usable = false;
+            }
             return;
         }
         if (row->kind == XAOptionKind::Setting) {

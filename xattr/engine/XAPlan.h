@@ -18,6 +18,10 @@ constexpr uint32_t XAPlanRecursive = 1U << 0;
 constexpr uint32_t XAPlanNoDereference = 1U << 1;
 // The exit status tells an unusable command line (2) and anything written to standard error (1).
 constexpr uint32_t XAPlanStrict = 1U << 2;
+// A restore takes every path below the folder root (--root). Only a stand-alone option reads it:
+// a line without one is unusable, and so is one where the setting lacks its folder, which must
+// never run as if it had not been given.
+constexpr uint32_t XAPlanRooted = 1U << 3;
 
 struct XAPlan {
     // The switches of the setting options on the line: each one's bits, or-ed together.
@@ -31,6 +35,9 @@ struct XAPlan {
     XAValueEncoding encoding = XAValueEncoding::Text;
     // The name patterns of every --match, borrowed from the command line.
     XANamePatterns names;
+    // The folder of --root (XAPlanRooted), the last one given, borrowed from the command line;
+    // NULL without one.
+    const char *root = nullptr;
 
     XAPlan() = default;
     XAPlan(const XAPlan &) = delete;

@@ -1,31 +1,45 @@
 #include "engine/XATreeRun.h"
 
-#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <climits>
+#include <cstring>
 
 #include "engine/XADiagnostics.h"
 #include "engine/XAOperation.h"
+#include "platform/XAEntryWay.h"
 
-// A walked regular file is opened from its folder without following a link (one swapped in
-// since the folder was read is not followed) and without waiting for anything.
-constexpr int XAWalkedFileOpenFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+// Each level of a walk holds a descriptor, so the depth a walk reaches is the limit of open
+// files: the soft one is raised as far as the hard one allows.
+static void XARaiseDescriptorLimit() {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        (void)setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
 
 XATreeRun::XATreeRun(CFArrayRef operations, XAOutput &output, XAFinalLink link,
-                     XATreeRunFiles files)
-    : operations_(operations), output_(output), link_(link), files_(files) {}
+                     XAEntryOpening opening)
+    : operations_(operations), output_(output), link_(link), opening_(opening) {
+    XARaiseDescriptorLimit();
+}
 
-void XATreeRun::performBelow(const char *top) {
-    struct stat status;
-    const bool follow = link_ == XAFinalLink::Follow;
-    if ((follow ? stat(top, &status) : lstat(top, &status)) != 0 || !S_ISDIR(status.st_mode)) {
+void XATreeRun::performBelow(const XATarget &top) {
+    if (top.descriptor() < 0) {
+        return;
+    }
+    if (XAEntryWayOfThisRun() == XAEntryWay::Neither) {
+        // Every way left would reach entries by paths that a swap can redirect.
+        struct stat status;
+        if (fstat(top.descriptor(), &status) == 0 && S_ISDIR(status.st_mode)) {
+            XAReportFailure(output_, top.path(), nullptr,
+                            "cannot walk without /proc on this kernel");
+        }
         return;
     }
     const XATreeWalkCallBacks callBacks = {this, visit, problem};
-    (void)walk_.walk(top, follow, callBacks);
+    (void)walk_.walk(top.descriptor(), top.path(), callBacks);
 }
 
 void XATreeRun::visit(void *context, const XATreeWalkEntry &entry) {
@@ -37,20 +51,11 @@ void XATreeRun::problem(void *context, const char *path, XAOutcome why) {
 }
 
 void XATreeRun::performAll(const XATarget &target) {
-    const XATarget reading = target.readingInto(&buffers_);
-    CFIndex count = CFArrayGetCount(operations_);
-    for (CFIndex index = 0; index < count; ++index) {
-        XAOperationPerform(CFArrayGetValueAtIndex(operations_, index), reading, output_);
-    }
+    XAOperationsPerform(operations_, target.readingInto(&buffers_), output_);
 }
 
-// Path calls never follow a final link here: whatever the entry has become since its folder
-// was read, only the entry itself is acted on.
 void XATreeRun::performOn(const XATreeWalkEntry &entry) {
     switch (entry.type) {
-    case XATreeWalkType::Regular:
-        performOnRegularFile(entry);
-        return;
     case XATreeWalkType::Directory:
         // A folder that could not be opened is reported by the walk, in one line.
         if (entry.descriptor >= 0) {
@@ -59,31 +64,24 @@ void XATreeRun::performOn(const XATreeWalkEntry &entry) {
         return;
     case XATreeWalkType::Link:
         if (link_ == XAFinalLink::ActOn) {
-            performAll(XATarget::AtPath(entry.path, XAFinalLink::ActOn));
+            performOnEntry(entry);
         }
         return;
+    case XATreeWalkType::Regular:
     case XATreeWalkType::Special:
-        // Never opened: opening a FIFO or a device can act on it.
-        performAll(XATarget::AtPath(entry.path, XAFinalLink::ActOn));
+        performOnEntry(entry);
         return;
     }
 }
 
-void XATreeRun::performOnRegularFile(const XATreeWalkEntry &entry) {
-    // A path too long for the path calls is still reached through its folder.
-    if (files_ == XATreeRunFiles::ByPath && entry.pathLength < PATH_MAX) {
-        performAll(XATarget::AtPath(entry.path, XAFinalLink::ActOn));
+// The entry by its name in its folder, a final link never followed: whatever the entry has
+// become since its folder was read, only the entry itself is acted on.
+void XATreeRun::performOnEntry(const XATreeWalkEntry &entry) {
+    const XAFinalLink link = XAFinalLink::ActOn;
+    const XAReachedEntry reached(entry.folder, entry.name, entry.path, link, opening_);
+    if (reached.error() != 0) {
+        XAReportFailure(output_, entry.path, nullptr, std::strerror(reached.error()));
         return;
     }
-    int descriptor = openat(entry.folder, entry.name, XAWalkedFileOpenFlags);
-    if (descriptor >= 0) {
-        performAll(XATarget::OnDescriptor(descriptor, entry.path));
-        close(descriptor);
-        return;
-    }
-    // A link in its place since the folder was read is a link; a file that cannot be opened
-    // (no read permission, no descriptor left) is still reached by its path.
-    if (errno != ELOOP || link_ == XAFinalLink::ActOn) {
-        performAll(XATarget::AtPath(entry.path, XAFinalLink::ActOn));
-    }
+    performAll(reached.target());
 }

@@ -61,14 +61,31 @@ static bool XAIsDotOrDotDot(const char *name) {
 
 XATreeWalk::~XATreeWalk() {
     for (size_t index = 0; index < levels_.count(); ++index) {
-        close(levels_[index].descriptor);
+        if (levels_[index].owned) {
+            close(levels_[index].descriptor);
+        }
     }
 }
 
 XAOutcome XATreeWalk::walk(const char *top, bool followTopLink,
                            const XATreeWalkCallBacks &callBacks) {
     callBacks_ = &callBacks;
-    XAOutcome entered = enterTop(top, followTopLink);
+    int descriptor = open(top, followTopLink ? XAFolderOpenFlags & ~O_NOFOLLOW : XAFolderOpenFlags);
+    if (descriptor < 0) {
+        XAOutcome why = XAOutcome::Failed(errno);
+        report(top, why);
+        callBacks_ = nullptr;
+        return why;
+    }
+    return walkFrom(enterTop(descriptor, true, top));
+}
+
+XAOutcome XATreeWalk::walk(int top, const char *topPath, const XATreeWalkCallBacks &callBacks) {
+    callBacks_ = &callBacks;
+    return walkFrom(enterTop(top, false, topPath));
+}
+
+XAOutcome XATreeWalk::walkFrom(XAOutcome entered) {
     while (levels_.count() > 0) {
         step();
     }
@@ -76,35 +93,36 @@ XAOutcome XATreeWalk::walk(const char *top, bool followTopLink,
     return entered;
 }
 
-XAOutcome XATreeWalk::enterTop(const char *top, bool followTopLink) {
+XAOutcome XATreeWalk::enterTop(int descriptor, bool owned, const char *top) {
     size_t topLength = std::strlen(top);
     if (!path_.reserve(topLength + 1)) {
+        if (owned) {
+            close(descriptor);
+        }
         report(top, XAOutcome::OutOfMemory());
         return XAOutcome::OutOfMemory();
     }
     std::memcpy(path_.data(), top, topLength + 1);
-    int descriptor = open(top, followTopLink ? XAFolderOpenFlags & ~O_NOFOLLOW : XAFolderOpenFlags);
-    if (descriptor < 0) {
-        XAOutcome why = XAOutcome::Failed(errno);
-        report(top, why);
-        return why;
-    }
     bool slashed = topLength > 0 && top[topLength - 1] == '/';
-    return enter(descriptor, topLength, slashed ? topLength : topLength + 1);
+    return enter(descriptor, owned, topLength, slashed ? topLength : topLength + 1);
 }
 
 // Makes the folder open at descriptor, whose path path_ holds, the deepest level, with its names
-// read and sorted; or reports why not and closes the descriptor.
-XAOutcome XATreeWalk::enter(int descriptor, size_t pathLength, size_t joinLength) {
+// read and sorted; or reports why not and closes the descriptor if it is the walk's own. A
+// descriptor of something else than a folder (only the caller's top can be one) is quietly
+// passed over.
+XAOutcome XATreeWalk::enter(int descriptor, bool owned, size_t pathLength, size_t joinLength) {
     struct stat status = {};
     XAOutcome outcome = XAOutcome::Done();
     if (fstat(descriptor, &status) != 0) {
         outcome = XAOutcome::Failed(errno);
+    } else if (!S_ISDIR(status.st_mode)) {
+        return XAOutcome::Failed(ENOTDIR);
     } else if (isOnTheWay(status.st_dev, status.st_ino)) {
         outcome = XAOutcome::Refused("directory loop");
     }
-    Level level = {descriptor,     status.st_dev,  status.st_ino,  pathLength, joinLength,
-                   names_.count(), order_.count(), order_.count(), 0};
+    Level level = {descriptor, owned,          status.st_dev,  status.st_ino,  pathLength,
+                   joinLength, names_.count(), order_.count(), order_.count(), 0};
     size_t longest = 0;
     if (outcome.done()) {
         outcome = readNames(descriptor, &longest);
@@ -120,7 +138,9 @@ XAOutcome XATreeWalk::enter(int descriptor, size_t pathLength, size_t joinLength
     if (!outcome.done()) {
         names_.truncate(level.bytesStart);
         order_.truncate(level.begin);
-        close(descriptor);
+        if (owned) {
+            close(descriptor);
+        }
         report(path_.data(), outcome);
         return outcome;
     }
@@ -210,7 +230,7 @@ void XATreeWalk::step() {
     }
     callBacks_->entry(callBacks_->context, entry);
     if (entry.descriptor >= 0) {
-        enter(entry.descriptor, entry.pathLength, entry.pathLength + 1);
+        enter(entry.descriptor, true, entry.pathLength, entry.pathLength + 1);
     } else if (openError != 0) {
         report(entry.path, XAOutcome::Failed(openError));
     }
@@ -218,7 +238,9 @@ void XATreeWalk::step() {
 
 void XATreeWalk::leave() {
     const Level &level = levels_.last();
-    close(level.descriptor);
+    if (level.owned) {
+        close(level.descriptor);
+    }
     names_.truncate(level.bytesStart);
     order_.truncate(level.begin);
     levels_.truncate(levels_.count() - 1);

@@ -1,7 +1,9 @@
 // The walk of a directory tree below a top folder: every entry, depth first, each folder's
 // entries in byte order of their names, acted on by the caller relative to its folder. Links
 // below the top are never followed, and a link swapped in for a folder during the walk is never
-// entered, because each folder is opened from its parent's descriptor without following.
+// entered, because each folder is opened from its parent's descriptor without following. No
+// path is ever handed to a call: the paths of the entries are only for the caller to show, and
+// have no length limit.
 #pragma once
 
 #include <sys/types.h>
@@ -52,11 +54,16 @@ class XATreeWalk {
     // descriptor is held for each level of the way down; memory follows the depth and the
     // widest folder on the way, never the size of the tree, and is kept for the next walk.
     XAOutcome walk(const char *top, bool followTopLink, const XATreeWalkCallBacks &callBacks);
+    // The same below the folder open as top (lent: read from its current offset, not closed),
+    // whose path topPath is. A descriptor of anything but a folder is passed over silently
+    // (Failed with ENOTDIR).
+    XAOutcome walk(int top, const char *topPath, const XATreeWalkCallBacks &callBacks);
 
   private:
     // A folder on the way down from the top, with its sorted names.
     struct Level {
         int descriptor;
+        bool owned; // closed when the level is left; the caller's top is not
         dev_t device;
         ino_t inode;
         size_t pathLength; // its path in path_
@@ -67,8 +74,9 @@ class XATreeWalk {
         size_t end;        // one past its last name in order_
     };
 
-    XAOutcome enterTop(const char *top, bool followTopLink);
-    XAOutcome enter(int descriptor, size_t pathLength, size_t joinLength);
+    XAOutcome enterTop(int descriptor, bool owned, const char *top);
+    XAOutcome enter(int descriptor, bool owned, size_t pathLength, size_t joinLength);
+    XAOutcome walkFrom(XAOutcome entered);
     XAOutcome readNames(int descriptor, size_t *longest);
     bool isOnTheWay(dev_t device, ino_t inode) const;
     void step();

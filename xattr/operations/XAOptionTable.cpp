@@ -68,6 +68,19 @@ constexpr XAOptionRow XAOperandSettingRow(const char *name, const char *shortNam
             .help = help};
 }
 
+// The setting of a restore's root folder: its switch makes the line unusable without the
+// folder, or without a stand-alone option to read it.
+constexpr XAOptionRow XARootRow(const char *name, XAOptionSettler settle, const char *help) {
+    return {.kind = XAOptionKind::Setting,
+            .operands = 1,
+            .layout = XAOptionLayoutHuman,
+            .switches = XAPlanRooted,
+            .spellings = {name, nullptr, nullptr, nullptr},
+            .create = nullptr,
+            .settle = settle,
+            .help = help};
+}
+
 // A stand-alone option with one operand.
 constexpr XAOptionRow XAStandAloneRow(const char *name, XAOptionCreator create, const char *help) {
     return {.kind = XAOptionKind::StandAlone,
@@ -105,6 +118,9 @@ constexpr XAOptionRow kOptions[] = {
     XAStandAloneRow("--restore", XAJobAddRestoreOperation,
                     "        --restore:       dump  set the attributes a dump holds (-: standard "
                     "input)\n"),
+    XARootRow("--root", XAPlanSettleRoot,
+              "           --root:       dir  restore below dir and nowhere else (with "
+              "--restore)\n"),
     XAOperandSettingRow("--match", "-m", XAPlanSettleMatch, XAJobCheckMatch,
                         "          --match: [-m]  pattern  only the names that match (-: every "
                         "name)\n"),

@@ -9,12 +9,15 @@
 #include "engine/XADiagnostics.h"
 #include "formats/XADumpReader.h"
 #include "operations/XAAttributeFailureReason.h"
+#include "operations/XARestoreBlock.h"
+#include "operations/XARestoreResolver.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAMallocHolder.h"
 
 struct XARestoreOperationObject {
     XAOperationFields operation;
     const char *dump; // as typed; "-" is standard input
+    const char *root; // as typed, or NULL
     XAFinalLink link;
 };
 
@@ -36,40 +39,78 @@ static const char *XARestoreDumpName(const char *dump) {
     return std::strcmp(dump, kXAStandardInput) == 0 ? "standard input" : dump;
 }
 
-// Sets one attribute of the dump on its file, reporting a refusal with the dump's line.
-static void XARestoreAttribute(const XADumpEvent &event, XAFinalLink link, const char *dumpName,
-                               XAOutput &output) {
-    XAMallocHolder name(XAOperationCopyAttributeName(event.name));
-    if (!name) {
-        XAPrintError(output, "xattr: %s:%ld: out of memory\n", dumpName, event.line);
+// What a restore reads and writes with.
+struct XARestoreRun {
+    XADumpReader &reader;
+    XARestoreResolver &resolver;
+    const char *dumpName;
+    const char *root;
+    XAOutput &output;
+};
+
+// Sets one attribute of the dump on the file of its block, or reports with the dump's line why
+// it cannot; a path that leads out of the root is reported once for the whole block.
+static void XARestoreAttribute(const XADumpEvent &event, XARestoreBlock *block,
+                               const XARestoreRun &run) {
+    if (block->reached() && block->outcome().kind == XAOutcomeKind::Refused) {
         return;
     }
-    const XATarget target = XATarget::AtPath(event.path, link);
-    if (target.setValue(name.get(), event.value, event.valueLength, 0) != 0) {
-        XAPrintError(output, "xattr: %s:%ld: %s: %s: %s\n", dumpName, event.line, event.path,
-                     name.get(), XAAttributeFailureReason(errno, name.get()));
+    if (!block->reached()) {
+        block->reach(run.resolver, event.path, event.pathLength);
+    }
+    XAMallocHolder name(XAOperationCopyAttributeName(event.name));
+    XAOutcome set =
+        name ? block->set(name.get(), event.value, event.valueLength) : XAOutcome::OutOfMemory();
+    if (set.kind == XAOutcomeKind::Refused) {
+        XAPrintError(run.output, "xattr: %s:%ld: %s: %s %s\n", run.dumpName, block->line(),
+                     event.path, set.reason(), run.root);
+    } else if (set.outOfMemory()) {
+        XAPrintError(run.output, "xattr: %s:%ld: out of memory\n", run.dumpName, event.line);
+    } else if (!set.done()) {
+        XAPrintError(run.output, "xattr: %s:%ld: %s: %s: %s\n", run.dumpName, event.line,
+                     event.path, name.get(), XAAttributeFailureReason(set.error, name.get()));
     }
 }
 
-// Reads every event of reader and acts on it.
-static void XARestoreFrom(XADumpReader &reader, XAFinalLink link, const char *dumpName,
-                          XAOutput &output) {
+// Reads every event of the run's reader and acts on it.
+static void XARestoreFrom(const XARestoreRun &run) {
     XADumpEvent event;
+    XARestoreBlock block;
     for (;;) {
-        XAOutcome outcome = reader.next(&event);
+        XAOutcome outcome = run.reader.next(&event);
         if (outcome.kind == XAOutcomeKind::Absent) {
             return;
         }
         if (!outcome.done()) {
-            XAPrintError(output, "xattr: %s: %s\n", dumpName, outcome.reason());
+            XAPrintError(run.output, "xattr: %s: %s\n", run.dumpName, outcome.reason());
             return;
         }
-        if (event.kind == XADumpEventKind::Attribute) {
-            XARestoreAttribute(event, link, dumpName, output);
-        } else if (event.kind == XADumpEventKind::Error) {
-            XAPrintError(output, "xattr: %s:%ld: %s\n", dumpName, event.line, event.reason);
+        if (event.kind == XADumpEventKind::File) {
+            block.reset(event.line);
+        } else if (event.kind == XADumpEventKind::Attribute) {
+            XARestoreAttribute(event, &block, run);
+        } else {
+            XAPrintError(run.output, "xattr: %s:%ld: %s\n", run.dumpName, event.line, event.reason);
         }
     }
+}
+
+// Restores from the dump open as descriptor, below the operation's root if it has one.
+static void XARestoreWith(const XARestoreOperationObject *operation, int descriptor,
+                          const char *dumpName, XAOutput &output) {
+    XARestoreResolver resolver(operation->link);
+    XAOutcome started = resolver.start(operation->root);
+    if (!started.done()) {
+        XAPrintError(output, "xattr: %s: %s\n", operation->root == nullptr ? "/" : operation->root,
+                     started.reason());
+        return;
+    }
+    XADumpReader reader(descriptor);
+    XARestoreFrom({.reader = reader,
+                   .resolver = resolver,
+                   .dumpName = dumpName,
+                   .root = operation->root,
+                   .output = output});
 }
 
 static Boolean XARestoreOperationPerform(XAOperationRef cf, const XATarget & /*target*/,
@@ -83,10 +124,7 @@ static Boolean XARestoreOperationPerform(XAOperationRef cf, const XATarget & /*t
         XAPrintError(output, "xattr: %s: %s\n", dumpName, std::strerror(errno));
         return false;
     }
-    {
-        XADumpReader reader(descriptor);
-        XARestoreFrom(reader, operation->link, dumpName, output);
-    }
+    XARestoreWith(operation, descriptor, dumpName, output);
     if (!standardInput) {
         close(descriptor);
     }
@@ -94,7 +132,7 @@ static Boolean XARestoreOperationPerform(XAOperationRef cf, const XATarget & /*t
 }
 
 XARestoreOperationRef XARestoreOperationCreate(CFAllocatorRef allocator, const char *dump,
-                                               XAFinalLink link) {
+                                               const char *root, XAFinalLink link) {
     auto operation = CFRef<XARestoreOperationRef>::adopt(static_cast<XARestoreOperationRef>(
         XAOperationCreate(allocator, XARestoreOperationTypeID, sizeof(XARestoreOperationObject),
                           XARestoreOperationPerform)));
@@ -102,15 +140,21 @@ XARestoreOperationRef XARestoreOperationCreate(CFAllocatorRef allocator, const c
         return nullptr;
     }
     XARestoreOperationGetFields(operation.get())->dump = dump;
+    XARestoreOperationGetFields(operation.get())->root = root;
     XARestoreOperationGetFields(operation.get())->link = link;
     return operation.leak();
+}
+
+bool XAPlanSettleRoot(XAPlan *plan, const char *const arguments[]) {
+    plan->root = arguments[1];
+    return true;
 }
 
 void XAJobAddRestoreOperation(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
     const XAFinalLink link =
         XAJobGetPlan(job).has(XAPlanNoDereference) ? XAFinalLink::ActOn : XAFinalLink::Follow;
     auto operation = CFRef<XARestoreOperationRef>::adopt(
-        XARestoreOperationCreate(CFGetAllocator(job), arguments[1], link));
+        XARestoreOperationCreate(CFGetAllocator(job), arguments[1], XAJobGetPlan(job).root, link));
     if (!operation || !XAJobAppendOperation(job, operation.get())) {
         XAPrintError(XAJobGetOutput(job), "xattr: %s: %s: out of memory\n", arguments[0],
                      arguments[1]);

@@ -35,6 +35,17 @@ int XAPlatformPathSetXattr(const char *path, const char *name, const void *value
                            uint32_t position, int options);
 int XAPlatformPathRemoveXattr(const char *path, const char *name, int options);
 
+// The same on the entry called entry (one name, no '/') in the folder open as folder, its final
+// link followed unless the options say XA_XATTR_NOFOLLOW; nothing is opened. Where the kernel
+// has no such calls each fails with ENOSYS.
+ssize_t XAPlatformEntryListXattr(int folder, const char *entry, char *namebuf, size_t size,
+                                 int options);
+ssize_t XAPlatformEntryGetXattr(int folder, const char *entry, const char *name, void *value,
+                                size_t size, int options);
+int XAPlatformEntrySetXattr(int folder, const char *entry, const char *name, const void *value,
+                            size_t size, int options);
+int XAPlatformEntryRemoveXattr(int folder, const char *entry, const char *name, int options);
+
 // What goes in front of a key typed by the user to make the attribute name it stands for on
 // this platform: on Linux "user." for a key outside the four namespaces (user., trusted.,
 // security., system.), else nothing; elsewhere nothing.

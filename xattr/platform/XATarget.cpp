@@ -1,5 +1,6 @@
 #include "platform/XATarget.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "platform/XAPlatformXattr.h"
@@ -12,28 +13,41 @@ ssize_t XATarget::listNames(char *names, size_t size) const {
     if (usesDescriptor()) {
         return XAPlatformListXattr(descriptor_, names, size, 0);
     }
-    return XAPlatformPathListXattr(path_, names, size, pathOptions(0));
+    if (inFolder()) {
+        return XAPlatformEntryListXattr(folder_, name_, names, size, pathOptions(0));
+    }
+    return XAPlatformPathListXattr(callPath_, names, size, pathOptions(0));
 }
 
 ssize_t XATarget::getValue(const char *name, void *value, size_t size) const {
     if (usesDescriptor()) {
         return XAPlatformGetXattr(descriptor_, name, value, size, 0, 0);
     }
-    return XAPlatformPathGetXattr(path_, name, value, size, 0, pathOptions(0));
+    if (inFolder()) {
+        return XAPlatformEntryGetXattr(folder_, name_, name, value, size, pathOptions(0));
+    }
+    return XAPlatformPathGetXattr(callPath_, name, value, size, 0, pathOptions(0));
 }
 
 int XATarget::setValue(const char *name, const void *value, size_t size, int options) const {
     if (usesDescriptor()) {
         return XAPlatformSetXattr(descriptor_, name, value, size, 0, options);
     }
-    return XAPlatformPathSetXattr(path_, name, value, size, 0, pathOptions(options));
+    if (inFolder()) {
+        return XAPlatformEntrySetXattr(folder_, name_, name, value, size, pathOptions(options));
+    }
+    return XAPlatformPathSetXattr(callPath_, name, value, size, 0, pathOptions(options));
 }
 
 int XATarget::removeValue(const char *name) const {
     if (usesDescriptor()) {
         return XAPlatformRemoveXattr(descriptor_, name, XA_XATTR_CREATE | XA_XATTR_REPLACE);
     }
-    return XAPlatformPathRemoveXattr(path_, name, pathOptions(XA_XATTR_CREATE | XA_XATTR_REPLACE));
+    if (inFolder()) {
+        return XAPlatformEntryRemoveXattr(folder_, name_, name, pathOptions(0));
+    }
+    return XAPlatformPathRemoveXattr(callPath_, name,
+                                     pathOptions(XA_XATTR_CREATE | XA_XATTR_REPLACE));
 }
 
 bool XATarget::mayHold(const char *name) const {
@@ -41,8 +55,10 @@ bool XATarget::mayHold(const char *name) const {
     int queried = -1;
     if (descriptor_ >= 0) {
         queried = fstat(descriptor_, &status);
-    } else if (path_ != nullptr) {
-        queried = followsFinalLink() ? stat(path_, &status) : lstat(path_, &status);
+    } else if (inFolder()) {
+        queried = fstatat(folder_, name_, &status, followsFinalLink() ? 0 : AT_SYMLINK_NOFOLLOW);
+    } else if (callPath_ != nullptr) {
+        queried = followsFinalLink() ? stat(callPath_, &status) : lstat(callPath_, &status);
     }
     return queried != 0 || XAPlatformFileTypeMayHoldName(status.st_mode, name);
 }

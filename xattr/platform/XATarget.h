@@ -1,8 +1,8 @@
-// What an operation acts on: one file, named by the bytes of its path, reached through the
-// descriptor that the run opened on it or, when it has none, through the path itself with its
-// final link followed or acted on. The target chooses between the two forms of the seam's calls,
-// so that no operation does; each call returns what the seam returns, -1 with errno set on
-// failure.
+// What an operation acts on: one file, named in messages by the bytes of its path, reached
+// through the descriptor that the run opened on it, through a path with its final link followed
+// or acted on, or as an entry of an open folder by its one name. The target chooses between the
+// three forms of the seam's calls, so that no operation does; each call returns what the seam
+// returns, -1 with errno set on failure.
 #pragma once
 
 #include <sys/types.h>
@@ -21,6 +21,21 @@ class XATarget {
     }
     // The file at path (lent), through the path calls.
     static XATarget AtPath(const char *path, XAFinalLink link) { return XATarget(-1, path, link); }
+    // The file at callPath (lent), through the path calls, named shownPath (lent) in messages.
+    static XATarget AtPathShownAs(const char *callPath, XAFinalLink link, const char *shownPath) {
+        XATarget target(-1, shownPath, link);
+        target.callPath_ = callPath;
+        return target;
+    }
+    // The entry called name (lent, one name) of the folder open as folder, through the calls on
+    // (folder, name) with its final link followed or acted on; path (lent) names it in messages.
+    static XATarget InFolder(int folder, const char *name, const char *path, XAFinalLink link) {
+        XATarget target(-1, path, link);
+        target.callPath_ = nullptr;
+        target.folder_ = folder;
+        target.name_ = name;
+        return target;
+    }
     // No file at all: what a command that names no files acts on. Every call fails (EBADF).
     static XATarget None() { return XATarget(-1, nullptr, XAFinalLink::Follow); }
     // The same target, read into buffers (lent) that outlive it: its reads then try the buffers
@@ -33,7 +48,7 @@ class XATarget {
 
     // The path's bytes, NUL ended, or NULL when nothing names the file.
     const char *path() const { return path_; }
-    // The open descriptor, or -1 when the target is reached by its path.
+    // The open descriptor, or -1 when the target is reached by a path or in its folder.
     int descriptor() const { return descriptor_; }
     bool followsFinalLink() const { return link_ == XAFinalLink::Follow; }
     // The buffers its reads reuse, or NULL when each read asks for its size first.
@@ -53,13 +68,19 @@ class XATarget {
 
   private:
     XATarget(int descriptor, const char *path, XAFinalLink link)
-        : path_(path), descriptor_(descriptor), link_(link) {}
+        : path_(path), callPath_(path), descriptor_(descriptor), link_(link) {}
     // Whether the calls go through the descriptor: the target has one, or has nothing else.
-    bool usesDescriptor() const { return descriptor_ >= 0 || path_ == nullptr; }
+    bool usesDescriptor() const {
+        return descriptor_ >= 0 || (callPath_ == nullptr && name_ == nullptr);
+    }
+    bool inFolder() const { return name_ != nullptr; }
     // The seam's options for a path call with options besides.
     int pathOptions(int options) const;
 
     const char *path_;
+    const char *callPath_;
+    int folder_ = -1;
+    const char *name_ = nullptr;
     int descriptor_;
     XAFinalLink link_;
     XAReusedBuffers *buffers_ = nullptr;
