@@ -5,9 +5,13 @@
  * and reuses its two buffers from file to file.
  *
  *   while the files are read:  stat (and getcwd for a name that does not exist), then the
- *                              snapshot: open, flistxattr twice, fgetxattr twice per attribute
- *                              up to the first that does not load, close
- *   for each file in the run:  open, the operation's calls, close
+ *                              snapshot: stat, open, flistxattr twice, fgetxattr twice per
+ *                              attribute up to the first that does not load, close
+ *   for each file in the run:  stat, open, the operation's calls, close
+ *
+ * The stat before each open is xattr's type check: only a regular file or a directory is opened.
+ * The floor passes over any other file (xattr reaches those by their path calls instead), which
+ * the files it is timed on never are.
  *   standard output:           fully buffered in 64 KiB blocks when it is not a terminal
  */
 #define _POSIX_C_SOURCE 200809L
@@ -183,9 +187,23 @@ static ssize_t read_value(int descriptor, const char *name, size_t slack) {
     return fgetxattr(descriptor, name, bytes, (size_t)size + slack);
 }
 
+/* The type check and the open of a file that xattr opens: a descriptor, or -1 with errno set
+ * (0 for a file of another type, which is not opened). */
+static int open_checked(const char *path) {
+    struct stat status;
+    if (stat(path, &status) != 0) {
+        return -1;
+    }
+    if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+        errno = 0;
+        return -1;
+    }
+    return open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
 /* The snapshot's calls: every value is read until the first that would not make a record. */
 static void snapshot(const char *path) {
-    int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int descriptor = open_checked(path);
     if (descriptor < 0) {
         return;
     }
@@ -370,9 +388,11 @@ int main(int argc, char *argv[]) {
         if (path == NULL) {
             continue;
         }
-        int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        int descriptor = open_checked(path);
         if (descriptor < 0) {
-            report(path, NULL, strerror(errno));
+            if (errno != 0) {
+                report(path, NULL, strerror(errno));
+            }
             continue;
         }
         if (op == OP_LIST) {

@@ -2,7 +2,8 @@
 // after the program's name, run against a fixed set of files in a private temporary folder that
 // is the working directory. Slashes are taken out of every argument and ".." is replaced, so no
 // argument can name anything outside the folder, and the run writes only there. The folder's
-// attributes are put back before every input.
+// attributes are put back before every input, two long ones with lengths that the input's size
+// sets.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -64,6 +65,16 @@ void ResetAttributes() {
     for (const Preset &preset : kPresets) {
         setxattr(preset.file, preset.name, preset.value, preset.length, 0);
     }
+}
+
+// Two long values whose lengths follow the input's size, so that inputs of different sizes
+// reach the snapshot's records at every length around the largest block its allocator carves
+// (on "g") and to the kernel's largest value (on "v"). Binary, so a record's text is a
+// description.
+void SetLongValues(size_t inputSize) {
+    static const std::string bytes(65536, '\xfe');
+    setxattr("g", "user.carved", bytes.data(), 16300 + inputSize % 48, 0);
+    setxattr("v", "user.chunk", bytes.data(), 65490 + inputSize % 47, 0);
 }
 
 std::string gFolder;
@@ -163,6 +174,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ResetAttributes();
+    SetLongValues(size);
     FillFifo();
     std::vector<std::string> words{"xattr"};
     const auto *text = reinterpret_cast<const char *>(data);

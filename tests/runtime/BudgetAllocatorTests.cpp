@@ -72,7 +72,7 @@ TEST(BudgetAllocatorTest, RefusesWhatCouldNeverFit) {
 }
 
 // Blocks of many sizes, small ones carved from shared memory and large ones on their own, are
-// aligned as malloc's are and never overlap: each keeps the bytes written to it.
+// aligned for a pointer and never overlap: each keeps the bytes written to it.
 TEST(BudgetAllocatorTest, BlocksOfEverySizeAreAlignedAndApart) {
     AllocatorRef budget = Budget(CFIndex{4} * 1024 * 1024);
     const CFIndex sizes[] = {1, 15, 16, 17, 100, 1000, 4097, 16000, 16368, 16384, 70000};
@@ -81,7 +81,7 @@ TEST(BudgetAllocatorTest, BlocksOfEverySizeAreAlignedAndApart) {
         for (CFIndex size : sizes) {
             auto *block = static_cast<unsigned char *>(CFAllocatorAllocate(budget.get(), size, 0));
             ASSERT_NE(block, nullptr);
-            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignof(std::max_align_t), 0u);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignof(void *), 0u);
             std::memset(block, static_cast<int>(blocks.size() % 251), static_cast<size_t>(size));
             blocks.emplace_back(block, size);
         }
@@ -98,6 +98,27 @@ TEST(BudgetAllocatorTest, BlocksOfEverySizeAreAlignedAndApart) {
     }
     for (size_t index = 1; index < blocks.size(); index += 2) {
         CFAllocatorDeallocate(budget.get(), blocks[index].first);
+    }
+    EXPECT_EQ(XABudgetAllocatorGetBytesInUse(budget.get()), 0);
+}
+
+// Past the first megabytes the chunks are huge pages: blocks carved from them are as usable, and
+// every one goes back, up to a budget that holds many of those chunks.
+TEST(BudgetAllocatorTest, BlocksPastTheFirstMegabytesComeFromHugeChunks) {
+    constexpr CFIndex kLarge = CFIndex{20} * 1024 * 1024;
+    AllocatorRef budget = Budget(kLarge);
+    std::vector<unsigned char *> blocks;
+    for (void *block; (block = CFAllocatorAllocate(budget.get(), 4000, 0)) != nullptr;) {
+        std::memset(block, static_cast<int>(blocks.size() % 251), 4000);
+        blocks.push_back(static_cast<unsigned char *>(block));
+    }
+    // Refused only near the budget: the headers take a word a block.
+    EXPECT_GT(static_cast<CFIndex>(blocks.size()) * 4000, kLarge / 100 * 99);
+    for (size_t index = 0; index < blocks.size(); ++index) {
+        EXPECT_EQ(blocks[index][3999], static_cast<unsigned char>(index % 251)) << index;
+    }
+    for (unsigned char *block : blocks) {
+        CFAllocatorDeallocate(budget.get(), block);
     }
     EXPECT_EQ(XABudgetAllocatorGetBytesInUse(budget.get()), 0);
 }

@@ -20,6 +20,7 @@
 #include "engine/XARegisterClasses.h"
 #include "runtime/CFAllocator.h"
 #include "runtime/CFRef.h"
+#include "runtime/XABudgetAllocator.h"
 #include "snapshot/XAAttribute.h"
 #include "snapshot/XAFileSnapshot.h"
 #include "support/XAAttributeContents.h"
@@ -118,6 +119,64 @@ TEST_P(Walk, RecordsUpToTheFirstThatDoesNotLoad) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Snapshot, Walk, testing::ValuesIn(kWalkCases), xatest::RowName);
+
+// ---- Values of every length around the budget allocator's boundaries, on tmpfs (which holds
+// values up to the kernel's 64 KiB): the record of each is whole, holds the value byte for byte
+// and takes its bytes and at most 64 more of the budget.
+
+struct LengthCase {
+    const char *name;
+    size_t low;
+    size_t high;
+};
+
+void PrintTo(const LengthCase &row, std::ostream *os) {
+    *os << row.name;
+}
+
+const LengthCase kLengthCases[] = {
+    {"Short", 1, 40},
+    // The largest record carved from a chunk, and the smallest with a block of its own.
+    {"AroundTheLargestCarved", 16300, 16340},
+    // Just under the 64 KiB of a chunk, and the kernel's largest value.
+    {"JustUnderAChunk", 65504, 65519},
+    {"Largest", 65520, 65536},
+};
+
+class Lengths : public Snapshot, public testing::WithParamInterface<LengthCase> {
+  protected:
+    xatest::TempDir shm_{"/dev/shm"};
+};
+
+TEST_P(Lengths, RecordHoldsTheValueInItsBytesAndLittleMore) {
+    ASSERT_TRUE(shm_.ok());
+    XA_SKIP_WITHOUT_USER_XATTRS(shm_.path());
+    const std::string file = shm_.file("f");
+    const std::string name = "user.v";
+    auto budget = CFRef<CFAllocatorRef>::adopt(
+        XABudgetAllocatorCreate(kCFAllocatorDefault, CFIndex{1} << 20));
+    ASSERT_TRUE(budget);
+    for (size_t length = GetParam().low; length <= GetParam().high; ++length) {
+        std::string value(length, 'v');
+        value[length / 2] = '\xff'; // a description as its text
+        value[length - 1] = static_cast<char>(length % 251);
+        ASSERT_TRUE(xatest::SetXattr(file, name, value)) << length;
+        auto entry = CFRef<XAFileRef>::adopt(
+            XAFileCreateWithPath(kCFAllocatorDefault, PathString(file).get(), budget.get()));
+        ASSERT_TRUE(entry);
+        const CFIndex taken = XABudgetAllocatorGetBytesInUse(budget.get());
+        ASSERT_EQ(SnapshotValues(entry.get()), std::vector<std::string>{value}) << length;
+        EXPECT_LE(taken, static_cast<CFIndex>(length + name.size() + 64)) << length;
+        auto record = static_cast<XAAttributeRef>(
+            CFArrayGetValueAtIndex(XAFileGetAttributes(entry.get()), 0));
+        ASSERT_NE(XAAttributeGetName(record), nullptr);
+        EXPECT_STREQ(CFStringGetCStringPtr(XAAttributeGetName(record), kCFStringEncodingUTF8),
+                     name.c_str());
+        EXPECT_NE(XAAttributeGetValue(record), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Snapshot, Lengths, testing::ValuesIn(kLengthCases), xatest::RowName);
 
 // ---- Files with nothing to record
 

@@ -10,8 +10,6 @@
 #include "engine/XATreeRun.h"
 #include "platform/XAReachedTarget.h"
 #include "runtime/CFRef.h"
-#include "runtime/XAMallocHolder.h"
-#include "runtime/XAString.h"
 #include "snapshot/XAFileSnapshot.h"
 
 struct XAFileObject {
@@ -22,6 +20,12 @@ struct XAFileObject {
 
 static XAFileObject *XAFileGetFields(XAFileRef file) {
     return const_cast<XAFileObject *>(file);
+}
+
+// The path's bytes as the system calls take them, lent by the path string, which keeps them
+// NUL-terminated: a file entry's calls need no copy of them.
+static const char *XAFileGetPathBytes(XAFileRef file) {
+    return CFStringGetCStringPtr(XAFileGetFields(file)->path, kCFStringEncodingUTF8);
 }
 
 static void XAFileFinalize(CFTypeRef cf) {
@@ -68,11 +72,8 @@ XAFileRef XAFileCreateWithPath(CFAllocatorRef allocator, CFStringRef path,
         return nullptr;
     }
     XAFileGetFields(file)->path = static_cast<CFStringRef>(CFRetain(path));
-    if (link == XAFinalLink::ActOn) {
-        XAMallocHolder bytes(XACopyUTF8String(path));
-        if (!bytes || XAPathIsLink(bytes.get())) {
-            return file;
-        }
+    if (link == XAFinalLink::ActOn && XAPathIsLink(XAFileGetPathBytes(file))) {
+        return file;
     }
     XAFileRefreshAttributes(file, recordAllocator);
     return file;
@@ -83,10 +84,8 @@ void XAFileRefreshAttributes(XAFileRef file) {
 }
 
 void XAFileRefreshAttributes(XAFileRef file, CFAllocatorRef recordAllocator) {
-    XAMallocHolder path(XACopyUTF8String(XAFileGetFields(file)->path));
-    if (path) {
-        XAFileSnapshotRead(path.get(), XAFileGetFields(file)->attributes, recordAllocator);
-    }
+    XAFileSnapshotRead(XAFileGetPathBytes(file), XAFileGetFields(file)->attributes,
+                       recordAllocator);
 }
 
 CFStringRef XAFileGetPath(XAFileRef file) {
@@ -123,20 +122,14 @@ static void XAFilePerformWritesOnly(CFArrayRef operations, const XATarget &targe
 
 bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output,
                              XAFinalLink link, XATreeRun *tree) {
-    CFStringRef path = XAFileGetFields(file)->path;
-    XAMallocHolder bytes(XACopyUTF8String(path));
-    if (!bytes) {
-        XAReportFailure(output, CFStringGetCStringPtr(path, kCFStringEncodingUTF8), nullptr,
-                        "out of memory");
-        return false;
-    }
-    const XAReachedTarget reached(bytes.get(), link);
+    const char *bytes = XAFileGetPathBytes(file);
+    const XAReachedTarget reached(bytes, link);
     if (reached.readRefused()) {
         XAFilePerformWritesOnly(operations, reached.target(), output);
         return false;
     }
     if (reached.error() != 0) {
-        XAReportFailure(output, bytes.get(), nullptr, std::strerror(reached.error()));
+        XAReportFailure(output, bytes, nullptr, std::strerror(reached.error()));
         return false;
     }
     XAOperationsPerform(operations, reached.target(), output);

@@ -74,9 +74,15 @@ void XAOutput::finish() {
     }
 }
 
+// The program runs on one thread, so its writes take the streams' unlocked forms: a listing
+// makes several a line, and the lock costs as much as a short write.
 void XAOutput::literal(XAOutputStream stream, const char *text) {
     FILE *out = begin(stream);
-    noteWrite(out, std::fputs(text, out) != EOF);
+    if (text[0] != '\0' && text[1] == '\0') {
+        noteWrite(out, putc_unlocked(text[0], out) != EOF);
+        return;
+    }
+    noteWrite(out, fputs_unlocked(text, out) != EOF);
 }
 
 void XAOutput::literal(XAOutputStream stream, const char *text, size_t length) {
@@ -85,7 +91,7 @@ void XAOutput::literal(XAOutputStream stream, const char *text, size_t length) {
 
 void XAOutput::writeBytes(FILE *file, const char *bytes, size_t length) {
     if (length > 0) {
-        noteWrite(file, std::fwrite(bytes, 1, length, file) == length);
+        noteWrite(file, fwrite_unlocked(bytes, 1, length, file) == length);
     }
 }
 

@@ -18,18 +18,18 @@ constexpr uint32_t XAPlanRecursive = 1U << 0;
 constexpr uint32_t XAPlanNoDereference = 1U << 1;
 // The exit status tells an unusable command line (2) and anything written to standard error (1).
 constexpr uint32_t XAPlanStrict = 1U << 2;
-// Set by an operation whose standard output is a format that scripts read (--dump, --get-value):
-// nothing but that format may go there.
-constexpr uint32_t XAPlanMachineOutput = 1U << 3;
-// Set by an operation that writes or removes attributes: such a command goes on when the reader
-// of its standard output goes away, so that every write is made; one without it ends there.
-constexpr uint32_t XAPlanWritesAttributes = 1U << 4;
-// What prints writes one JSON line a file instead of its text.
-constexpr uint32_t XAPlanJSON = 1U << 5;
 // A restore takes every path below the folder root (--root). Only a stand-alone option reads it:
 // a line without one is unusable, and so is one where the setting lacks its folder, which must
 // never run as if it had not been given.
-constexpr uint32_t XAPlanRooted = 1U << 6;
+constexpr uint32_t XAPlanRooted = 1U << 3;
+// Set by an operation whose standard output is a format that scripts read (--dump, --get-value):
+// nothing but that format may go there.
+constexpr uint32_t XAPlanMachineOutput = 1U << 4;
+// Set by an operation that writes or removes attributes: such a command goes on when the reader
+// of its standard output goes away, so that every write is made; one without it ends there.
+constexpr uint32_t XAPlanWritesAttributes = 1U << 5;
+// What prints writes one JSON line a file instead of its text.
+constexpr uint32_t XAPlanJSON = 1U << 6;
 
 struct XAPlan {
     // The switches of the options on the line: each one's bits, or-ed together.

@@ -10,7 +10,9 @@
 
 struct CFArrayObject {
     CFRuntimeBase base;
-    CFArrayCallBacks callBacks;
+    // The standard call-backs, none, or a copy of the caller's held right after the object: a
+    // file entry's array is one of many, and most arrays take the standard ones.
+    const CFArrayCallBacks *callBacks;
     CFIndex capacity;
     CFIndex count;
     CFIndex allocated;
@@ -77,8 +79,8 @@ Boolean CFArrayEqual(CFTypeRef cf1, CFTypeRef cf2) {
         return false;
     }
     for (CFIndex i = 0; i < a->count; i++) {
-        const bool same = a->callBacks.equal != nullptr
-                              ? a->callBacks.equal(a->values[i], b->values[i])
+        const bool same = a->callBacks->equal != nullptr
+                              ? a->callBacks->equal(a->values[i], b->values[i])
                               : a->values[i] == b->values[i];
         if (!same) {
             return false;
@@ -125,12 +127,18 @@ CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef allocator, CFIndex capacit
     if (capacity < 0) {
         return nullptr;
     }
-    CFTypeRef cf = CFRuntimeCreateInstance(allocator, kCFArrayTypeIDValue,
-                                           sizeof(CFArrayObject) - sizeof(CFRuntimeBase), nullptr);
+    const bool copied = callBacks != nullptr && callBacks != &kCFTypeArrayCallBacks;
+    const auto extra = static_cast<CFIndex>(sizeof(CFArrayObject) - sizeof(CFRuntimeBase) +
+                                            (copied ? sizeof(CFArrayCallBacks) : 0));
+    CFTypeRef cf = CFRuntimeCreateInstance(allocator, kCFArrayTypeIDValue, extra, nullptr);
     CFArrayObject *array = static_cast<CFArrayObject *>(const_cast<void *>(cf));
     if (array != nullptr) {
-        if (callBacks != nullptr) {
-            array->callBacks = *callBacks;
+        static const CFArrayCallBacks kNoCallBacks = {};
+        array->callBacks = callBacks == nullptr ? &kNoCallBacks : callBacks;
+        if (copied) {
+            auto *copy = reinterpret_cast<CFArrayCallBacks *>(array + 1);
+            *copy = *callBacks;
+            array->callBacks = copy;
         }
         array->capacity = capacity;
     }
@@ -150,8 +158,8 @@ Boolean CFArrayAppendValue(CFMutableArrayRef array, const void *value) {
     if ((array->capacity > 0 && array->count >= array->capacity) || !Reserve(array)) {
         return false;
     }
-    if (array->callBacks.retain != nullptr) {
-        value = array->callBacks.retain(CFGetAllocator(array), value);
+    if (array->callBacks->retain != nullptr) {
+        value = array->callBacks->retain(CFGetAllocator(array), value);
     }
     array->values[array->count++] = value;
     return true;
@@ -165,5 +173,5 @@ void CFArrayRemoveAllValues(CFMutableArrayRef array) {
     array->values = nullptr;
     array->count = 0;
     array->allocated = 0;
-    ReleaseValues(CFGetAllocator(array), array->callBacks, values, count);
+    ReleaseValues(CFGetAllocator(array), *array->callBacks, values, count);
 }

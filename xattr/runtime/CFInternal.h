@@ -22,7 +22,7 @@ extern const CFRuntimeClass CFDataClass;
 extern const CFRuntimeClass CFArrayClass;
 
 // The retain count of objects with static storage (the allocators): never counted, never freed.
-constexpr CFIndex kCFStaticRetainCount = LONG_MAX;
+constexpr int32_t kCFStaticRetainCount = INT32_MAX;
 
 // The header of an instance; cf must not be NULL.
 inline CFRuntimeBase *CFRuntimeGetBase(CFTypeRef cf) {

@@ -37,9 +37,18 @@ const CFRuntimeClass *CFRuntimeGetClassWithTypeID(CFTypeID typeID) {
 CFTypeRef CFRuntimeCreateInstance(CFAllocatorRef allocator, CFTypeID typeID, CFIndex extraBytes,
                                   unsigned char *category) {
     (void)category;
+    // The analyzer takes the function named Fill for one returning +0; it returns the instance
+    // with its one reference, which the caller owns.
+    return XARuntimeCreateInstanceToFill( // NOLINT(clang-analyzer-osx.cocoa.RetainCount)
+        allocator, typeID, extraBytes, 0);
+}
+
+CFTypeRef XARuntimeCreateInstanceToFill(CFAllocatorRef allocator, CFTypeID typeID,
+                                        CFIndex extraBytes, CFIndex unclearedBytes) {
     const CFRuntimeClass *cls = CFRuntimeGetClassWithTypeID(typeID);
     constexpr CFIndex headerSize = sizeof(CFRuntimeBase);
-    if (cls == nullptr || extraBytes < 0 || extraBytes > LONG_MAX - headerSize) {
+    if (cls == nullptr || extraBytes < 0 || extraBytes > LONG_MAX - headerSize ||
+        unclearedBytes < 0 || unclearedBytes > extraBytes) {
         return nullptr;
     }
     if (allocator == nullptr) {
@@ -49,9 +58,9 @@ CFTypeRef CFRuntimeCreateInstance(CFAllocatorRef allocator, CFTypeID typeID, CFI
     if (memory == nullptr) {
         return nullptr;
     }
-    std::memset(memory, 0, headerSize + extraBytes);
+    std::memset(memory, 0, headerSize + extraBytes - unclearedBytes);
     CFRuntimeBase *base = static_cast<CFRuntimeBase *>(memory);
-    base->typeID = typeID;
+    base->typeID = static_cast<uint32_t>(typeID);
     base->retainCount = 1;
     // The instance holds its allocator until it is freed (a no-op for the static ones).
     base->allocator = static_cast<CFAllocatorRef>(CFRetain(allocator));

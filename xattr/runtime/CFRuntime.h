@@ -29,10 +29,12 @@ typedef struct {
 } CFRuntimeClass;
 
 // The header that begins every instance; a class's payload fields follow it. Its fields belong
-// to the runtime.
+// to the runtime. The type ID and the count take half a word each (the class table holds 64
+// classes, and no object is held two thousand million times), so that the header of the many
+// small objects of a run (a file entry's, a record's) is two words.
 typedef struct {
-    CFTypeID typeID;
-    CFIndex retainCount;
+    uint32_t typeID;
+    int32_t retainCount;
     CFAllocatorRef allocator;
 } CFRuntimeBase;
 
@@ -48,3 +50,8 @@ const CFRuntimeClass *CFRuntimeGetClassWithTypeID(CFTypeID typeID);
 // instance holds a reference to its allocator until it is freed.
 CFTypeRef CFRuntimeCreateInstance(CFAllocatorRef allocator, CFTypeID typeID, CFIndex extraBytes,
                                   unsigned char *category);
+// Not of the platform's set: the same, but the last unclearedBytes of the payload are left as
+// the allocator gave them, for a caller that fills them at once (the bytes that an instance
+// holds after its fields), so that they are not written twice.
+CFTypeRef XARuntimeCreateInstanceToFill(CFAllocatorRef allocator, CFTypeID typeID,
+                                        CFIndex extraBytes, CFIndex unclearedBytes);

@@ -15,26 +15,37 @@ namespace {
 constexpr CFIndex kChunkSize = CFIndex{64} * 1024;
 // Blocks above this (header included) get their own malloc, so a chunk wastes little at its end.
 constexpr CFIndex kLargestCarved = kChunkSize / 4;
-constexpr CFIndex kAlignment = alignof(std::max_align_t);
+// Once the chunks hold this much, the records are many or large: later chunks take a huge page
+// each, which they fill at once, with one page fault where small pages take five hundred.
+constexpr CFIndex kHugeChunksAfter = CFIndex{8} * 1024 * 1024;
+constexpr CFIndex kHugeChunkSize = static_cast<CFIndex>(XAMemoryHugePage);
+// What the objects and buffers made in it need: a word, not malloc's two, so that the many
+// small records of a run waste at most seven bytes each.
+constexpr CFIndex kAlignment = alignof(void *);
 
 // A chunk's link to the one carved before it; its blocks follow it.
 struct alignas(kAlignment) XABudgetChunk {
     XABudgetChunk *previous;
+    void *held; // what std::free takes back
 };
 
 struct XABudget {
     CFIndex budget;
     CFIndex inUse;
+    CFIndex chunkBytes;    // of all chunks together
     XABudgetChunk *chunks; // the newest first
     char *next;            // where the next carved block starts
     char *end;             // the end of the newest chunk
 };
 
-// The header keeps the block behind it aligned as malloc's blocks are.
-struct alignas(kAlignment) XABudgetHeader {
-    CFIndex size; // what the block counts against the budget
-    bool isOwned; // a malloc of its own, not carved from a chunk
+// One word in front of each block: what the block counts against the budget (a multiple of the
+// alignment), its lowest bit set for a block with a malloc of its own, not carved from a chunk.
+struct XABudgetHeader {
+    CFIndex word;
+    CFIndex size() const { return word & ~CFIndex{1}; }
+    bool isOwned() const { return (word & 1) != 0; }
 };
+static_assert(sizeof(XABudgetHeader) % kAlignment == 0);
 
 constexpr CFIndex kHeaderSize = sizeof(XABudgetHeader);
 
@@ -42,22 +53,29 @@ CFIndex XARoundUp(CFIndex size) {
     return (size + kAlignment - 1) & ~(kAlignment - 1);
 }
 
-// Room for taken bytes at next, from a new chunk when the newest one has too little left.
+// Room for taken bytes (a multiple of the alignment) at next, from a new chunk when the newest
+// one has too little left.
 char *XABudgetCarve(XABudget *budget, CFIndex taken) {
-    const CFIndex carved = XARoundUp(taken);
-    if (budget->end - budget->next < carved) {
-        void *memory = XAMemoryAllocate(static_cast<size_t>(kChunkSize), XAMemoryUse::Expendable);
+    if (budget->end - budget->next < taken) {
+        const bool huge = budget->chunkBytes >= kHugeChunksAfter;
+        const CFIndex size = huge ? kHugeChunkSize : kChunkSize;
+        void *held = nullptr;
+        void *memory = huge ? XAMemoryAllocateHugePages(static_cast<size_t>(size),
+                                                        XAMemoryUse::Expendable, &held)
+                            : XAMemoryAllocate(static_cast<size_t>(size), XAMemoryUse::Expendable);
         if (memory == nullptr) {
             return nullptr;
         }
         XABudgetChunk *chunk = static_cast<XABudgetChunk *>(memory);
         chunk->previous = budget->chunks;
+        chunk->held = huge ? held : memory;
         budget->chunks = chunk;
+        budget->chunkBytes += size;
         budget->next = reinterpret_cast<char *>(chunk + 1);
-        budget->end = static_cast<char *>(memory) + kChunkSize;
+        budget->end = static_cast<char *>(memory) + size;
     }
     char *block = budget->next;
-    budget->next += carved;
+    budget->next += taken;
     return block;
 }
 
@@ -65,10 +83,11 @@ void *XABudgetAllocate(CFIndex size, CFOptionFlags hint, void *info) {
     (void)hint;
     XABudget *budget = static_cast<XABudget *>(info);
     const CFIndex room = budget->budget - budget->inUse;
-    if (size > room - kHeaderSize) {
+    // The first test keeps the rounding below from overflowing.
+    if (size > room - kHeaderSize || XARoundUp(size + kHeaderSize) > room) {
         return nullptr;
     }
-    const CFIndex taken = size + kHeaderSize;
+    const CFIndex taken = XARoundUp(size + kHeaderSize);
     const bool isOwned = taken > kLargestCarved;
     void *memory = isOwned ? XAMemoryAllocate(static_cast<size_t>(taken), XAMemoryUse::Expendable)
                            : XABudgetCarve(budget, taken);
@@ -76,7 +95,7 @@ void *XABudgetAllocate(CFIndex size, CFOptionFlags hint, void *info) {
         return nullptr;
     }
     XABudgetHeader *header = static_cast<XABudgetHeader *>(memory);
-    *header = {taken, isOwned};
+    header->word = taken | (isOwned ? 1 : 0);
     budget->inUse += taken;
     return header + 1;
 }
@@ -86,7 +105,7 @@ void XABudgetGiveBackCarved(XABudget *budget, char *block) {
     const auto *header = reinterpret_cast<const XABudgetHeader *>(block);
     const bool inNewest =
         block >= reinterpret_cast<char *>(budget->chunks + 1) && block < budget->end;
-    if (inNewest && block + XARoundUp(header->size) == budget->next) {
+    if (inNewest && block + header->size() == budget->next) {
         budget->next = block;
     }
 }
@@ -95,9 +114,10 @@ void XABudgetGiveBackCarved(XABudget *budget, char *block) {
 void XABudgetFreeChunks(XABudget *budget) {
     for (XABudgetChunk *chunk = budget->chunks; chunk != nullptr;) {
         XABudgetChunk *previous = chunk->previous;
-        std::free(chunk);
+        std::free(chunk->held);
         chunk = previous;
     }
+    budget->chunkBytes = 0;
     budget->chunks = nullptr;
     budget->next = nullptr;
     budget->end = nullptr;
@@ -109,8 +129,8 @@ void XABudgetFreeChunks(XABudget *budget) {
 void XABudgetDeallocate(void *ptr, void *info) {
     XABudget *budget = static_cast<XABudget *>(info);
     XABudgetHeader *header = static_cast<XABudgetHeader *>(ptr) - 1;
-    budget->inUse -= header->size;
-    if (header->isOwned) {
+    budget->inUse -= header->size();
+    if (header->isOwned()) {
         std::free(header);
     } else {
         XABudgetGiveBackCarved(budget, reinterpret_cast<char *>(header));
@@ -134,7 +154,7 @@ CFAllocatorRef XABudgetAllocatorCreate(CFAllocatorRef allocator, CFIndex budget)
     if (info == nullptr) {
         return nullptr;
     }
-    *info = {budget < 0 ? 0 : budget, 0, nullptr, nullptr, nullptr};
+    *info = {budget < 0 ? 0 : budget, 0, 0, nullptr, nullptr, nullptr};
     CFAllocatorContext context = {};
     context.info = info;
     context.release = XABudgetRelease;

@@ -1,5 +1,8 @@
 #include "runtime/XAMemory.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -37,6 +40,22 @@ void *XAMemoryAllocate(size_t size, XAMemoryUse use) {
         return gXARefusingExpendable ? nullptr : std::malloc(size);
     }
     return XAMemoryNeeded([&] { return std::malloc(size); });
+}
+
+void *XAMemoryAllocateHugePages(size_t size, XAMemoryUse use, void **held) {
+    if (size > SIZE_MAX - XAMemoryHugePage) {
+        return nullptr;
+    }
+    *held = XAMemoryAllocate(size + XAMemoryHugePage, use);
+    if (*held == nullptr) {
+        return nullptr;
+    }
+    const auto address = reinterpret_cast<uintptr_t>(*held);
+    const uintptr_t aligned = (address + XAMemoryHugePage - 1) & ~uintptr_t{XAMemoryHugePage - 1};
+    void *memory = static_cast<char *>(*held) + (aligned - address);
+    // A hint: where the system has no huge pages the memory is had all the same.
+    (void)madvise(memory, size, MADV_HUGEPAGE);
+    return memory;
 }
 
 void *XAMemoryAllocateCleared(size_t count, size_t size) {

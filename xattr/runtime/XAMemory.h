@@ -22,6 +22,13 @@ void *XAMemoryAllocateCleared(size_t count, size_t size);
 // memory (NULL, or from here) moved to size bytes (at least 1); NULL, memory left as it was,
 // when they cannot be had.
 void *XAMemoryReallocate(void *memory, size_t size);
+// The size of a huge page of the system's (2 MiB).
+constexpr size_t XAMemoryHugePage = size_t{2} * 1024 * 1024;
+// size bytes (a multiple of XAMemoryHugePage) that begin on a huge page, advised to be backed by
+// huge pages where the system has them: memory that is filled at once then costs one page fault
+// for each huge page instead of one for every small one. *held gets what std::free takes back
+// (it holds a huge page more than size, never touched). NULL when they cannot be had.
+void *XAMemoryAllocateHugePages(size_t size, XAMemoryUse use, void **held);
 
 // What gives the expendable memory back: relieve(info) (not NULL), called at most once and
 // giving back only, as memory needed elsewhere has just failed. Setting it begins a new

@@ -1,13 +1,64 @@
 #include "snapshot/XAAttribute.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 #include "reading/XAAttributeReading.h"
 #include "reading/XABytesLookLikeUTF8.h"
 #include "runtime/CFRef.h"
+#include "runtime/XAASCII.h"
 #include "runtime/XAMallocHolder.h"
+#include "runtime/XAUTF8.h"
 #include "snapshot/XAAttributeObject.h"
+
+enum XAAttributeField : uint8_t {
+    kXAAttributeName = 1,
+    kXAAttributeValue = 2,
+    kXAAttributeData = 4,
+};
+
+// Where the held bytes begin: right after the last field, unpadded.
+static constexpr size_t XAAttributeHeldOffset = offsetof(XAAttributeObject, unmade) + 1;
+
+static const uint8_t *XAAttributeHeldValue(const XAAttributeObject *record) {
+    return reinterpret_cast<const uint8_t *>(record) + XAAttributeHeldOffset;
+}
+
+static const char *XAAttributeHeldName(const XAAttributeObject *record) {
+    return reinterpret_cast<const char *>(XAAttributeHeldValue(record) + record->valueLength + 1);
+}
 
 static XAAttributeObject *XAAttributeGetFields(XAAttributeRef record) {
     return const_cast<XAAttributeObject *>(record);
+}
+
+static CFStringRef XAAttributeCreateValueText(CFAllocatorRef allocator, CFDataRef data);
+static CFDataRef XAAttributeCreateData(CFAllocatorRef allocator, const uint8_t *bytes,
+                                       size_t length);
+
+// The fields are made in the default allocator, as memory that whoever asks for them needs: the
+// record's own may be a budget that the snapshots have used up.
+void XAAttributeMakeFields(XAAttributeRef record) {
+    XAAttributeObject *fields = XAAttributeGetFields(record);
+    const uint8_t unmade = fields->unmade;
+    if (unmade == 0) {
+        return;
+    }
+    fields->unmade = 0;
+    CFAllocatorRef allocator = kCFAllocatorDefault;
+    auto data = CFRef<CFDataRef>::adopt(
+        XAAttributeCreateData(allocator, XAAttributeHeldValue(fields), fields->valueLength));
+    if ((unmade & kXAAttributeName) != 0) {
+        fields->name = CFStringCreateWithCString(allocator, XAAttributeHeldName(fields),
+                                                 kCFStringEncodingUTF8);
+    }
+    if ((unmade & kXAAttributeValue) != 0 && data) {
+        fields->value = XAAttributeCreateValueText(allocator, data.get());
+    }
+    if ((unmade & kXAAttributeData) != 0) {
+        fields->data = data.leak();
+    }
 }
 
 static void XAAttributeFinalize(CFTypeRef cf) {
@@ -21,16 +72,23 @@ XAAttributeRef XAAttributeCreate(CFAllocatorRef allocator) {
         allocator, XAAttributeTypeID, sizeof(XAAttributeObject) - sizeof(CFRuntimeBase), nullptr));
 }
 
+// A field that a setter stores is no longer made from the held bytes.
+static XAAttributeObject *XAAttributeGetFieldToSet(XAAttributeRef record, uint8_t field) {
+    XAAttributeObject *fields = XAAttributeGetFields(record);
+    fields->unmade &= static_cast<uint8_t>(~field);
+    return fields;
+}
+
 void XAAttributeSetName(XAAttributeRef record, CFStringRef name) {
-    XAStoreField(&XAAttributeGetFields(record)->name, name);
+    XAStoreField(&XAAttributeGetFieldToSet(record, kXAAttributeName)->name, name);
 }
 
 void XAAttributeSetValue(XAAttributeRef record, CFStringRef value) {
-    XAStoreField(&XAAttributeGetFields(record)->value, value);
+    XAStoreField(&XAAttributeGetFieldToSet(record, kXAAttributeValue)->value, value);
 }
 
 void XAAttributeSetData(XAAttributeRef record, CFDataRef data) {
-    XAStoreField(&XAAttributeGetFields(record)->data, data);
+    XAStoreField(&XAAttributeGetFieldToSet(record, kXAAttributeData)->data, data);
 }
 
 void XAAttributeClear(XAAttributeRef record) {
@@ -61,6 +119,70 @@ static CFStringRef XAAttributeCreateValueText(CFAllocatorRef allocator, CFDataRe
 // A value's buffer holds one zero byte past the queried size (the read is offered the size
 // alone), so the bytes the read returns are always followed by a NUL.
 static constexpr size_t XAAttributeValueSlack = 1;
+
+// A data object of a copy of length bytes, with a NUL after them that the value text may rely
+// on; NULL when memory fails.
+static CFDataRef XAAttributeCreateData(CFAllocatorRef allocator, const uint8_t *bytes,
+                                       size_t length) {
+    const size_t size = length + XAAttributeValueSlack;
+    auto *copy =
+        static_cast<uint8_t *>(CFAllocatorAllocate(allocator, static_cast<CFIndex>(size), 0));
+    if (copy == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(copy, bytes, length);
+    copy[length] = 0;
+    XAMallocHolder held(copy, allocator);
+    return XADataCreateAdoptingBytes(allocator, held, static_cast<CFIndex>(length));
+}
+
+// Whether a record can be made of the value's bytes: it has a text unless its bytes look like
+// UTF-8 and are not well-formed UTF-8 (which no ASCII reading rescues: such bytes always hold
+// one of 0x80 or above).
+static bool XAAttributeValueHasText(const uint8_t *bytes, CFIndex length) {
+    if (!XABytesLookLikeUTF8(bytes, length)) {
+        return true;
+    }
+    for (CFIndex at = XAASCIIPrefixLength(bytes, length); at < length;) {
+        const CFIndex sequence = XAUTF8SequenceLength(bytes + at, length - at);
+        if (sequence == 0) {
+            return false;
+        }
+        at += sequence;
+        at += XAASCIIPrefixLength(bytes + at, length - at);
+    }
+    return true;
+}
+
+XAAttributeRef XAAttributeCreateLoaded(CFAllocatorRef allocator, const XATarget &target,
+                                       const char *name) {
+    XAValue value;
+    value.allocator = kXAAllocatorExpendable;
+    if (!XAReadValue(target, name, XAAttributeValueSlack, 0, &value).done()) {
+        return nullptr;
+    }
+    const auto length = static_cast<size_t>(value.length);
+    const uint8_t *bytes = value.data();
+    if (length > UINT32_MAX || !XAAttributeValueHasText(bytes, value.length)) {
+        return nullptr;
+    }
+    const size_t nameLength = std::strlen(name);
+    const size_t held = length + 1 + nameLength + 1;
+    const auto extra = static_cast<CFIndex>(XAAttributeHeldOffset - sizeof(CFRuntimeBase) + held);
+    auto *record =
+        static_cast<XAAttributeObject *>(const_cast<void *>(XARuntimeCreateInstanceToFill(
+            allocator, XAAttributeTypeID, extra, static_cast<CFIndex>(held))));
+    if (record == nullptr) {
+        return nullptr;
+    }
+    record->valueLength = static_cast<uint32_t>(length);
+    record->unmade = kXAAttributeName | kXAAttributeValue | kXAAttributeData;
+    auto *at = const_cast<uint8_t *>(XAAttributeHeldValue(record));
+    std::memcpy(at, bytes, length);
+    at[length] = 0;
+    std::memcpy(at + length + 1, name, nameLength + 1);
+    return record;
+}
 
 Boolean XAAttributeLoad(XAAttributeRef record, int descriptor, const char *name) {
     return XAAttributeLoadFromTarget(record, XATarget::OnDescriptor(descriptor, nullptr), name);

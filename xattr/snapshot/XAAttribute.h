@@ -20,3 +20,14 @@ void XAAttributeClear(XAAttributeRef record);
 Boolean XAAttributeLoad(XAAttributeRef record, int descriptor, const char *name);
 // The same from whatever file target reaches.
 Boolean XAAttributeLoadFromTarget(XAAttributeRef record, const XATarget &target, const char *name);
+// A new record of the attribute called name that target reaches, loaded as XAAttributeLoad loads
+// one, or NULL when it does not load or memory (the value's buffer, expendable; the record, from
+// allocator) fails. The record is one block that holds the value's and the name's bytes; its
+// name, value and data are made from them (in the default allocator) by XAAttributeMakeFields.
+XAAttributeRef XAAttributeCreateLoaded(CFAllocatorRef allocator, const XATarget &target,
+                                       const char *name);
+// Makes the fields of a record from XAAttributeCreateLoaded from the bytes it holds, for a reader
+// of its fields (nothing in a run is one); a field whose object cannot be made (no memory, or a
+// name that is not well-formed UTF-8) stays empty, and a field that a setter stored is kept. Does
+// nothing the second time.
+void XAAttributeMakeFields(XAAttributeRef record);

@@ -14,8 +14,9 @@ static void XAFileSnapshotLoad(const XATarget &target, CFMutableArrayRef attribu
         return;
     }
     XAForEachName(names, [&](const char *name) {
-        auto record = CFRef<XAAttributeRef>::adopt(XAAttributeCreate(recordAllocator));
-        if (!record || !XAAttributeLoadFromTarget(record.get(), target, name)) {
+        auto record =
+            CFRef<XAAttributeRef>::adopt(XAAttributeCreateLoaded(recordAllocator, target, name));
+        if (!record) {
             return false;
         }
         return static_cast<bool>(CFArrayAppendValue(attributes, record.get()));
