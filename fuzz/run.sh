@@ -8,7 +8,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../build/fuzz}" && pwd)"
 seconds="${2:-60}"
-read -r -a targets <<<"${3:-report live value arguments dump set_data}"
+read -r -a targets <<<"${3:-report live value arguments dump set_data json}"
 lanes="${FUZZ_JOBS:-$(nproc)}"
 
 # fuzz_target NAME: fuzzes one target for its time; prints its figures, or its log's end.

@@ -5,6 +5,7 @@
 
 #include "engine/XADiagnostics.h"
 #include "formats/XADumpWriter.h"
+#include "operations/XAJSONLineOperation.h"
 #include "operations/XAReadFailureReport.h"
 #include "operations/XAValueRendering.h"
 #include "reading/XAAttributeReading.h"
@@ -15,6 +16,7 @@ struct XADumpOperationObject {
     XAOperationFields operation;
     XAValueEncoding encoding;
     const XANamePatterns *names;
+    XAJSONLineOperationRef json; // with --json: the line the dump adds to, lent by the job
 };
 
 static XADumpOperationObject *XADumpOperationGetFields(CFTypeRef operation) {
@@ -91,6 +93,12 @@ static Boolean XADumpOperationPerform(XAOperationRef cf, const XATarget &target,
         XAReportFailure(output, target.path(), nullptr, "out of memory");
         return false;
     }
+    if (operation->json != nullptr) {
+        for (size_t index = 0; index < names.count(); ++index) {
+            XAJSONLineAdd(operation->json, target, output, names[index]);
+        }
+        return false;
+    }
     XADumpWriter writer({XADumpOperationWrite, &output}, operation->encoding);
     writer.beginFile(target.path(), std::strlen(target.path()));
     for (size_t index = 0; index < names.count(); ++index) {
@@ -117,8 +125,18 @@ void XAJobAddDumpOperation(XAJobRef job, const char *const arguments[], int32_t 
     const XAPlan &plan = XAJobGetPlan(job);
     auto operation = CFRef<XADumpOperationRef>::adopt(
         XADumpOperationCreate(CFGetAllocator(job), plan.encoding, &plan.names));
-    if (!operation) {
+    XAJSONLineOperationRef line = nullptr;
+    if (operation && plan.has(XAPlanJSON)) {
+        line = XAJobJoinJSONLine(job, true);
+    }
+    if (!operation || (plan.has(XAPlanJSON) && line == nullptr)) {
         XAPrintError(XAJobGetOutput(job), "xattr: %s: out of memory\n", arguments[0]);
+        return;
+    }
+    if (line != nullptr) {
+        // Performed by the line, just before it is written, as the dump runs last of all.
+        XADumpOperationGetFields(operation.get())->json = line;
+        XAJSONLineSetDump(line, operation.get());
         return;
     }
     XAJobSetLastOperation(job, operation.get());

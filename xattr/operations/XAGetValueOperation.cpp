@@ -1,6 +1,7 @@
 #include "operations/XAGetValueOperation.h"
 
 #include "engine/XADiagnostics.h"
+#include "operations/XAJSONLineOperation.h"
 #include "operations/XAReadFailureReport.h"
 #include "operations/XAValueRendering.h"
 #include "reading/XAAttributeReading.h"
@@ -10,6 +11,7 @@ struct XAGetValueOperationObject {
     XAOperationFields operation;
     char *key; // the attribute's name, from malloc
     XAValueEncoding encoding;
+    XAJSONLineOperationRef json; // with --json: the line the value goes to, lent by the job
 };
 
 static XAGetValueOperationObject *XAGetValueOperationGetFields(CFTypeRef operation) {
@@ -42,6 +44,10 @@ static Boolean XAGetValueOperationPerform(XAOperationRef cf, const XATarget &tar
         return false;
     }
     const size_t length = outcome.done() ? static_cast<size_t>(value.length) : 0;
+    if (operation->json != nullptr) {
+        XAJSONLineAddValue(operation->json, target, operation->key, value.data(), length);
+        return false;
+    }
     if (operation->encoding == XAValueEncoding::Text) {
         output.text(XAOutputStream::Results, reinterpret_cast<const char *>(value.data()), length);
         return false;
@@ -66,9 +72,16 @@ XAGetValueOperationRef XAGetValueOperationCreate(CFAllocatorRef allocator, const
 }
 
 void XAJobAddGetValueOperation(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
+    const XAPlan &plan = XAJobGetPlan(job);
     auto operation = CFRef<XAGetValueOperationRef>::adopt(
-        XAGetValueOperationCreate(CFGetAllocator(job), arguments[1], XAJobGetPlan(job).encoding));
-    if (!operation || !XAJobAppendOperation(job, operation.get())) {
+        XAGetValueOperationCreate(CFGetAllocator(job), arguments[1], plan.encoding));
+    XAGetValueOperationObject *fields =
+        operation ? XAGetValueOperationGetFields(operation.get()) : nullptr;
+    if (fields != nullptr && plan.has(XAPlanJSON)) {
+        fields->json = XAJobJoinJSONLine(job, true);
+    }
+    if (fields == nullptr || (plan.has(XAPlanJSON) && fields->json == nullptr) ||
+        !XAJobAppendOperation(job, operation.get())) {
         XAPrintError(XAJobGetOutput(job), "xattr: %s: %s: out of memory\n", arguments[0],
                      arguments[1]);
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/XADiagnostics.h"
+#include "operations/XAJSONLineOperation.h"
 #include "operations/XAValueRendering.h"
 #include "reading/XAAttributeReading.h"
 #include "runtime/CFRef.h"
@@ -10,6 +11,7 @@
 struct XAListNamesOperationObject {
     XAOperationFields operation;
     const XANamePatterns *names; // the job's --match patterns, lent by the job that holds this
+    XAJSONLineOperationRef json; // with --json: the line the names go to, lent by the job
 };
 
 static XAListNamesOperationObject *XAListNamesOperationGetFields(CFTypeRef operation) {
@@ -27,13 +29,17 @@ XA_DEFINE_CLASS(XAListNamesOperation);
 static Boolean XAListNamesOperationPerform(XAOperationRef cf, const XATarget &target,
                                            XAOutput &output) {
     const XAListNamesOperationObject *operation = XAListNamesOperationGetFields(cf);
-    XAPrintHeaderLine(output, target.path(), XAOptionLayoutHuman);
+    if (operation->json == nullptr) {
+        XAPrintHeaderLine(output, target.path(), XAOptionLayoutHuman);
+    }
     XANameList names;
     if (!XAReadNameListReporting(target, output, &names)) {
         return false;
     }
     XAForEachName(names, [&](const char *name) {
-        if (operation->names->matches(name)) {
+        if (operation->names->matches(name) && operation->json != nullptr) {
+            XAJSONLineAdd(operation->json, target, output, name);
+        } else if (operation->names->matches(name)) {
             output.literal(XAOutputStream::Results, "\t");
             output.text(XAOutputStream::Results, name, std::strlen(name));
             output.literal(XAOutputStream::Results, "\n");
@@ -58,7 +64,12 @@ XAListNamesOperationRef XAListNamesOperationCreate(CFAllocatorRef allocator,
 void XAJobAddListNamesOperation(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
     auto operation = CFRef<XAListNamesOperationRef>::adopt(
         XAListNamesOperationCreate(CFGetAllocator(job), &XAJobGetPlan(job).names));
-    if (!operation) {
+    if (operation && XAJobGetPlan(job).has(XAPlanJSON)) {
+        // The names alone; the line holds values when another printing operation shows them.
+        XAListNamesOperationGetFields(operation.get())->json = XAJobJoinJSONLine(job, false);
+    }
+    if (!operation || (XAJobGetPlan(job).has(XAPlanJSON) &&
+                       XAListNamesOperationGetFields(operation.get())->json == nullptr)) {
         XAPrintError(XAJobGetOutput(job), "xattr: %s: out of memory\n", arguments[0]);
         return;
     }

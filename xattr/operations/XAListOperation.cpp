@@ -7,6 +7,7 @@
 
 #include "engine/XADiagnostics.h"
 #include "engine/XAOutput.h"
+#include "operations/XAJSONLineOperation.h"
 #include "operations/XAValueRendering.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAString.h"
@@ -16,6 +17,7 @@ struct XAListOperationObject {
     int32_t parseable;
     XAValueEncoding encoding;
     const XANamePatterns *names; // the job's --match patterns, lent by the job that holds this
+    XAJSONLineOperationRef json; // with --json: the line the list adds to, lent by the job
 };
 
 static XAListOperationObject *XAListOperationGetFields(CFTypeRef operation) {
@@ -51,8 +53,27 @@ static int XAListOperationNameWidth(const XAListOperationObject *operation, cons
     return static_cast<int>(width);
 }
 
+// The list with --json: every name shown added to the file's line.
+static void XAListOperationAddToLine(const XAListOperationObject *operation, const XATarget &target,
+                                     XAOutput &output) {
+    XANameList names;
+    if (!XAReadNameListReporting(target, output, &names)) {
+        return;
+    }
+    XAForEachName(names, [&](const char *name) {
+        if (XAListOperationShows(operation, name)) {
+            XAJSONLineAdd(operation->json, target, output, name);
+        }
+        return true;
+    });
+}
+
 static Boolean XAListOperationPerform(XAOperationRef cf, const XATarget &target, XAOutput &output) {
     const XAListOperationObject *operation = XAListOperationGetFields(cf);
+    if (operation->json != nullptr) {
+        XAListOperationAddToLine(operation, target, output);
+        return false;
+    }
     XAPrintHeaderLine(output, target.path(), operation->parseable);
     XANameList names;
     if (!XAReadNameListReporting(target, output, &names)) {
@@ -88,5 +109,13 @@ void XAJobAddListOperation(XAJobRef job, const char *const arguments[], int32_t 
     const XAPlan &plan = XAJobGetPlan(job);
     XAListOperationGetFields(operation.get())->encoding = plan.encoding;
     XAListOperationGetFields(operation.get())->names = &plan.names;
+    if (plan.has(XAPlanJSON)) {
+        XAJSONLineOperationRef line = XAJobJoinJSONLine(job, true);
+        if (line == nullptr) {
+            XAPrintError(XAJobGetOutput(job), "xattr: %s: out of memory\n", arguments[0]);
+            return;
+        }
+        XAListOperationGetFields(operation.get())->json = line;
+    }
     XAJobSetListOperation(job, operation.get());
 }
