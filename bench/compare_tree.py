@@ -128,6 +128,8 @@ def rows_for(xattr, tree, dump):
         "restore": ([xattr, "--restore", dump], ["setfattr", "--restore", dump], 0.95),
         "restore-root": ([xattr, "--restore", dump, "--root", "/"],
                          ["setfattr", "--restore", dump], 0.95),
+        # The JSON Lines of the same dump against the dump itself: what the writer costs.
+        "json-dump": ([xattr, "-r", "--json", "--dump", tree], [xattr, "--dump", "-r", tree], 1.1),
     }
 
 

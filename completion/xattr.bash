@@ -71,7 +71,7 @@ _xattr_operand_count() {
         --match | -m | --encoding | -e | --root) echo 1 ;;
         --list | -ls | -l | --list-parseable | -lsp | -lp) echo 0 ;;
         --dump | --list-names | -ln | --delete-all | -da) echo 0 ;;
-        --recursive | -r | --no-dereference | -nd | --strict) echo 0 ;;
+        --recursive | -r | --no-dereference | -nd | --strict | --json | -J) echo 0 ;;
     esac
 }
 
@@ -81,7 +81,7 @@ _xattr() {
     options="--set -s --set-data -sd --copy -c --delete -d -rm --list -ls -l
         --list-parseable -lsp -lp --get -g --get-parseable -gp
         --get-value -gv --dump --list-names -ln --copy-all -ca --delete-all -da --restore --root
-        --match -m --encoding -e --recursive -r --no-dereference -nd --strict"
+        --match -m --encoding -e --recursive -r --no-dereference -nd --strict --json -J"
 
     # Walk the words before the cursor the way xattr reads its command line.
     local i=1 count word taken=0
@@ -95,7 +95,7 @@ _xattr() {
         fi
         # A setting alone makes no usable command line: files come after an operation.
         case "$word" in
-            --recursive | -r | --no-dereference | -nd | --strict) ;;
+            --recursive | -r | --no-dereference | -nd | --strict | --json | -J) ;;
             --match | -m | --encoding | -e | --root) ;;
             *) taken=$((taken + 1)) ;;
         esac

@@ -4,8 +4,9 @@
 // devices above a disk), which of them are folders, FIFOs or unreadable, links whose targets
 // the input writes, the lines of /proc/self/mountinfo, device nodes under /dev and the facts of
 // "/". Each run finds the root device, builds and reads the report and prints the answer, or
-// the report itself, to a stream in memory. Checked after every run: an answer is ten lines,
-// and what a terminal is sent holds no control code but the layout's own tabs and newlines and
+// the report itself, or the answer as JSON, to a stream in memory. Checked after every run: an
+// answer is ten lines, or one JSON object on one line with no control byte in it, and what a
+// terminal is sent holds no control code but the layout's own tabs and newlines and
 // only well-formed UTF-8 without C1, bidirectional or separator characters.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -246,6 +247,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     addMounts(input, machine);
     bool reportOnly = input.ConsumeBool();
     bool terminal = input.ConsumeBool();
+    const IdbitsLiveForm form = reportOnly            ? IdbitsLiveForm::Report
+                                : input.ConsumeBool() ? IdbitsLiveForm::JSON
+                                                      : IdbitsLiveForm::Lines;
 
     char *outText = nullptr;
     size_t outLength = 0;
@@ -256,14 +260,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int status = 0;
     {
         IdbitsOutput output(out, err, terminal, terminal);
-        status = IdbitsRunLiveMode(machine, reportOnly, output);
+        status = IdbitsRunLiveMode(machine, form, output);
     }
     fclose(out);
     fclose(err);
     std::string printed = streamText(outText, outLength);
     std::string said = streamText(errText, errLength);
-    if (!reportOnly && status == 0 &&
+    if (form == IdbitsLiveForm::Lines && status == 0 &&
         (countLines(printed) != 10 || printed.rfind("The ", 0) != 0)) {
+        abort();
+    }
+    if (form == IdbitsLiveForm::JSON &&
+        (printed.rfind("{\"device\":", 0) != 0 || printed.size() < 3 ||
+         printed.compare(printed.size() - 2, 2, "}\n") != 0 ||
+         std::any_of(printed.begin(), printed.end() - 1,
+                     [](char byte) { return static_cast<unsigned char>(byte) < 0x20; }))) {
         abort();
     }
     if (terminal) {

@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
 # Runs each libFuzzer target of a fuzz build for a bounded time, starting from its seed corpus
-# (copied, so that the repository's corpus stays as it is), and fails on the first crash, leak,
-# sanitizer report or timeout. Usage: fuzz/run.sh [build folder] [seconds per target] [targets]
+# (copied, so that the repository's corpus stays as it is), and fails on a crash, leak, sanitizer
+# report or timeout of any of them. The targets run side by side, one to a core (FUZZ_JOBS,
+# the machine's cores by default): each fuzzes on a core of its own for its whole time.
+# Usage: fuzz/run.sh [build folder] [seconds per target] [targets]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../build/fuzz}" && pwd)"
 seconds="${2:-60}"
-targets="${3:-report live value arguments dump set_data}"
-for target in $targets; do
-  work="$build/fuzz-work/$target"
-  rm -rf "$work"
-  mkdir -p "$work/corpus" "$work/artifacts"
-  cp "$here/corpus/$target/"* "$work/corpus/"
+read -r -a targets <<<"${3:-report live value arguments dump set_data json}"
+lanes="${FUZZ_JOBS:-$(nproc)}"
+
+# fuzz_target NAME: fuzzes one target for its time; prints its figures, or its log's end.
+fuzz_target() {
+  local target="$1" work="$build/fuzz-work/$1" options=() runs
+  rm -rf "$work" && mkdir -p "$work/corpus" "$work/artifacts" &&
+    cp "$here/corpus/$target/"* "$work/corpus/" || return 1
   # The dump target's inputs stay within 1 KiB: its reader runs with line limits of 12 to 300
   # bytes there, so a dump of that size already holds lines past the limit, many blocks and
   # every escape, and longer ones would only repeat them at a fraction of the runs.
-  options=()
   if [ "$target" = dump ]; then
     options=(-max_len=1024)
   fi
@@ -33,8 +36,26 @@ for target in $targets; do
       >"$work/log.txt" 2>&1; then
     tail -n 60 "$work/log.txt" >&2
     echo "fuzz_$target failed; the input is in $work/artifacts" >&2
-    exit 1
+    return 1
   fi
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log.txt")"
   echo "fuzz_$target: ${runs:-?} executions in ${seconds} s, no crash"
+}
+
+# Lane N takes targets N, N + lanes, N + 2 lanes, ... one after the other.
+pids=()
+for ((lane = 0; lane < lanes && lane < ${#targets[@]}; lane++)); do
+  (
+    status=0
+    for ((index = lane; index < ${#targets[@]}; index += lanes)); do
+      fuzz_target "${targets[$index]}" || status=1
+    done
+    exit "$status"
+  ) &
+  pids+=($!)
 done
+status=0
+for pid in "${pids[@]}"; do
+  wait "$pid" || status=1
+done
+exit "$status"

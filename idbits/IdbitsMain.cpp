@@ -22,11 +22,14 @@ int runReportMode(const char *deviceName, const char *path, IdbitsOutput &output
 
 int runCommand(int argc, char **argv, const IdbitsMachine &machine, IdbitsOutput &output) {
     if (argc <= 1) {
-        return IdbitsRunLiveMode(machine, false, output);
+        return IdbitsRunLiveMode(machine, IdbitsLiveForm::Lines, output);
     }
     if (argc == 2) {
         if (strcmp(argv[1], "--report") == 0) {
-            return IdbitsRunLiveMode(machine, true, output);
+            return IdbitsRunLiveMode(machine, IdbitsLiveForm::Report, output);
+        }
+        if (strcmp(argv[1], "--json") == 0) {
+            return IdbitsRunLiveMode(machine, IdbitsLiveForm::JSON, output);
         }
         if (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) {
             return IdbitsPrintHelp(output);

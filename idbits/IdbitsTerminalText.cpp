@@ -2,11 +2,7 @@
 
 #include <cstdint>
 
-namespace {
-
-// The length (1 to 4) of the well-formed UTF-8 sequence that starts text (length > 0 bytes),
-// with its code point in *code; 0 when the first byte begins none.
-size_t decodeCharacter(const unsigned char *text, size_t length, uint32_t *code) {
+size_t IdbitsDecodeCharacter(const unsigned char *text, size_t length, uint32_t *code) {
     unsigned char first = text[0];
     if (first < 0x80) {
         *code = first;
@@ -46,22 +42,24 @@ size_t decodeCharacter(const unsigned char *text, size_t length, uint32_t *code)
     return more + 1;
 }
 
-bool escapedCodePoint(uint32_t code) {
+bool IdbitsTerminalActsOn(uint32_t code) {
     return (code >= 0x80 && code <= 0x9f) || (code >= 0x2028 && code <= 0x202e) ||
            (code >= 0x2066 && code <= 0x2069);
 }
+
+namespace {
 
 // The escape of the character that starts text, written to shown (room for 7), with the
 // number of bytes it stands for in *used; 0 when the character is shown as it is.
 int escapeCharacter(const unsigned char *text, size_t length, bool keepNewlines, char *shown,
                     size_t *used) {
     uint32_t code = 0;
-    size_t size = decodeCharacter(text, length, &code);
+    size_t size = IdbitsDecodeCharacter(text, length, &code);
     *used = size != 0 ? size : 1;
     if (size == 0 || (code < 0x20 && !(keepNewlines && code == '\n')) || code == 0x7f) {
         return snprintf(shown, 7, "\\x%02x", static_cast<unsigned>(text[0]));
     }
-    if (escapedCodePoint(code)) {
+    if (IdbitsTerminalActsOn(code)) {
         return snprintf(shown, 7, "\\u%04x", static_cast<unsigned>(code));
     }
     return 0;

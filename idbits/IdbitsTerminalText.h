@@ -6,7 +6,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+
+// The length (1 to 4) of the well-formed UTF-8 sequence that starts text (length > 0 bytes),
+// with its code point in *code; 0 when the first byte begins none.
+size_t IdbitsDecodeCharacter(const unsigned char *text, size_t length, uint32_t *code);
+// Whether a terminal may act on the code point above U+007F: the C1 controls, the
+// bidirectional controls and the line and paragraph separators.
+bool IdbitsTerminalActsOn(uint32_t code);
 
 // Writes length bytes of text to stream as shown on a terminal. When keepNewlines is true a
 // newline passes as it is (text made of lines). Returns false when a write failed.

@@ -11,7 +11,8 @@ int IdbitsPrintHelp(IdbitsOutput &output) {
     output.print("  idbits                 live mode: the serial of the disk that holds /\n"
                  "  idbits DEVICE REPORT   report mode: DEVICE's serial in a saved report "
                  "(\"-\": standard input)\n"
-                 "  idbits --report        the report that live mode reads, to save\n");
+                 "  idbits --report        the report that live mode reads, to save\n"
+                 "  idbits --json          live mode's answer as one JSON object\n");
     return output.finish();
 }
 

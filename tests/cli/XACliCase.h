@@ -102,7 +102,8 @@ inline std::string XAttrHelp() {
            "       --encoding: [-e]  text|hex|base64  how values are written and read\n"
            "      --recursive: [-r]  also every file below each directory, links not followed\n"
            " --no-dereference: [-nd] act on symbolic links themselves\n"
-           "         --strict:       exit 1 after any message, 2 for an unusable command line\n";
+           "         --strict:       exit 1 after any message, 2 for an unusable command line\n"
+           "           --json: [-J]  one JSON line a file instead of the printed text\n";
 }
 
 // Prepares the folder, runs the row and compares all three results byte for byte.

@@ -135,6 +135,16 @@ const WalkRow kWalkRows[] = {
      {{"caf\xe9", "", {{"user.\xfe", "v"}}}, {"s\xff", "", {{"user.k\xff", "copied"}}}},
      {"-c", "k\xff", "s\xff", "-d", "\xfe", "-gp", "k\xff", "caf\xe9"},
      "caf\xe9:\nuser.k\xff=copied\n"},
+    // One JSON line a file from three printing operations over a walk: a line is whole or
+    // missing, and a missing one is reported.
+    {"JSONLines",
+     Program::Xattr,
+     {{"t/a", "", kTarget.attributes}, {"t/s/b", "", {}}},
+     {"-J", "-r", "-g", "one", "-l", "--dump", "t"},
+     "{\"file\":\"t\",\"attributes\":[]}\n"
+     "{\"file\":\"t/a\",\"attributes\":[{\"name\":\"user.one\",\"value\":\"hello\"},"
+     "{\"name\":\"user.three\",\"value_base64\":\"/wBB\"}]}\n"
+     "{\"file\":\"t/s\",\"attributes\":[]}\n{\"file\":\"t/s/b\",\"attributes\":[]}\n"},
     {"IdbitsReport",
      Program::Idbits,
      {{"report.txt", kReport, {}}},

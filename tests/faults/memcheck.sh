@@ -35,23 +35,29 @@ SCRIPT
   chmod +x "$build/bin/$program"
 done
 
-# Two shards at a time: valgrind is slow to start, and CI has two cores.
+# Each suite in as many shards as the machine has cores (MEMCHECK_JOBS), all of them at once:
+# valgrind is slow to start, and no core waits for another suite's last shard.
+shards="${MEMCHECK_JOBS:-$(nproc)}"
 status=0
+shard_names=()
+pids=()
 for suite in cli_tests idbits_tests; do
   [ -x "$build/bin/$suite" ] || continue
-  pids=()
-  for shard in 0 1; do
-    GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=$shard "$build/bin/$suite" --gtest_brief=1 \
+  for ((shard = 0; shard < shards; shard++)); do
+    GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard "$build/bin/$suite" --gtest_brief=1 \
       >"$logs/$suite.$shard.txt" 2>&1 &
     pids+=($!)
+    shard_names+=("$suite.$shard")
   done
-  for index in 0 1; do
-    if ! wait "${pids[$index]}"; then
-      status=1
-      tail -n 40 "$logs/$suite.$index.txt" >&2
-    fi
-  done
-  grep -h 'tests ran\|PASSED\|FAILED' "$logs/$suite".*.txt || true
+done
+for index in "${!pids[@]}"; do
+  if ! wait "${pids[$index]}"; then
+    status=1
+    tail -n 40 "$logs/${shard_names[$index]}.txt" >&2
+  fi
+done
+for suite in cli_tests idbits_tests; do
+  grep -h 'tests ran\|PASSED\|FAILED' "$logs/$suite".*.txt 2>/dev/null || true
 done
 
 # Valgrind's notice of a system call it does not know (openat2, the *xattrat calls) is no

@@ -671,6 +671,45 @@ TEST_P(LiveMode, ReportOptionRoundTrip) {
     EXPECT_EQ(again.err, "");
 }
 
+// A text of the rows (plain ASCII) as a JSON string.
+std::string jsonString(const std::string &text) {
+    std::string quoted = "\"";
+    for (char c : text) {
+        quoted += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+    }
+    return quoted + "\"";
+}
+
+// The JSON object that --json prints for the answer that the ten lines give.
+std::string jsonFor(const LiveRow &row, const std::string &lines) {
+    std::string device = row.device != nullptr ? jsonString(row.device) : "null";
+    if (std::string(row.serial) == "(null)") {
+        std::string why = std::string(row.err).substr(8);
+        return "{\"device\":" + device +
+               ",\"serial\":null,\"error\":" + jsonString(why.substr(0, why.size() - 1)) + "}\n";
+    }
+    size_t formAt = lines.find("Our version is ") + 15;
+    std::string form = lines.substr(formAt, lines.find('\n', formAt) - formAt);
+    std::string words;
+    for (size_t at = lines.find("\t\t\t"); at != std::string::npos;
+         at = lines.find("\t\t\t", at + 1)) {
+        if (!words.empty()) {
+            words += ',';
+        }
+        words.append(lines, at + 3, lines.find('\n', at) - at - 3);
+    }
+    return "{\"device\":" + device + ",\"serial\":" + jsonString(row.serial) +
+           ",\"form\":" + jsonString(form) + ",\"words\":[" + words + "]}\n";
+}
+
+// --json gives the same answer as one object, the same line on standard error and status.
+TEST_P(LiveMode, JSONGivesTheSameAnswer) {
+    LiveRun run = runIdbits({"--json"}, live());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, jsonFor(GetParam(), answerFor(machine_, GetParam().serial)));
+    EXPECT_EQ(run.err, GetParam().err);
+}
+
 INSTANTIATE_TEST_SUITE_P(FakeServer, LiveMode, testing::ValuesIn(kLiveRows),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -687,6 +726,32 @@ TEST(LiveModeLongSerial, StaysWhole) {
     EXPECT_EQ(run.out, answerFor(machine, serial.substr(0, 14)).replace(21, 14, serial));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
+}
+
+// A serial's bytes reach JSON whole: escaped where a terminal or a parser would act on them,
+// in base64 when they are not UTF-8.
+TEST(LiveModeJSON, SerialsOfAnyBytes) {
+    const struct {
+        std::string serial;
+        std::string member;
+    } rows[] = {
+        {"A\"B\\C", "\"serial\":\"A\\\"B\\\\C\""},
+        {"X\x7f\xc2\x85\xe2\x80\xa8\xe2\x81\xa6\xc3\xa9Y",
+         "\"serial\":\"X\\u007f\\u0085\\u2028\\u2066\xc3\xa9Y\""},
+        {"AB\xff", "\"serial_base64\":\"QUL/\""},
+        {"\xc0\x80Z", "\"serial_base64\":\"wIBa\""},
+    };
+    for (const auto &row : rows) {
+        FakeMachine machine;
+        buildServer(machine);
+        machine.folder().write("proc/self/mountinfo", kExt4OnSda1);
+        machine.change("sys/block/vdb/serial=" + row.serial + "\n");
+        IdbitsRootFacts root = on(254, 16);
+        LiveRun run = runIdbits({"--json"}, IdbitsLinuxMachine(machine.path().c_str(), &root));
+        EXPECT_NE(run.out.find("{\"device\":\"vdb\"," + row.member + ",\"form"), std::string::npos)
+            << run.out;
+        EXPECT_EQ(run.status, 0);
+    }
 }
 
 // --- The real system ---------------------------------------------------------------------

@@ -211,7 +211,8 @@ TEST(ProgramOptions, HelpPrintsTheUsageAndEveryMode) {
                   "  idbits                 live mode: the serial of the disk that holds /\n"
                   "  idbits DEVICE REPORT   report mode: DEVICE's serial in a saved report "
                   "(\"-\": standard input)\n"
-                  "  idbits --report        the report that live mode reads, to save\n")
+                  "  idbits --report        the report that live mode reads, to save\n"
+                  "  idbits --json          live mode's answer as one JSON object\n")
             << option;
         EXPECT_EQ(result.err, "") << option;
         EXPECT_EQ(result.status, 0) << option;

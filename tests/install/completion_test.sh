@@ -42,7 +42,8 @@ expect() {
 
 options=(--set -s --set-data -sd --copy -c --delete -d -rm --list -ls -l --list-parseable -lsp -lp
     --get -g --get-parseable -gp --get-value -gv --dump --list-names -ln --copy-all -ca --delete-all
-    -da --restore --root --match -m --encoding -e --recursive -r --no-dereference -nd --strict)
+    -da --restore --root --match -m --encoding -e --recursive -r --no-dereference -nd --strict
+    --json -J)
 every=('a b' $'x\ny' plain .hidden "it's" '*star' 'back\slash' sub)
 expect "every option and every name, whole" "${options[@]}" "${every[@]}" -- xattr -l ''
 expect "every name after the first file" "${every[@]}" -- xattr -l plain ''

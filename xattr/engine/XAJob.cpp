@@ -209,6 +209,9 @@ void XAJobSetLastOperation(XAJobRef job, XAOperationRef operation) {
     XAStoreField(&XAJobGetFields(job)->lastOperation, operation);
 }
 
+XAOperationRef XAJobGetLastOperation(XAJobRef job) {
+    return XAJobGetFields(job)->lastOperation;
+}
 XAOutput &XAJobGetOutput(XAJobRef job) {
     return *XAJobGetFields(job)->output;
 }

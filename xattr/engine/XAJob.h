@@ -61,6 +61,8 @@ void XAJobSetListOperation(XAJobRef job, XAOperationRef operation);
 void XAJobSetNamesOperation(XAJobRef job, XAOperationRef operation);
 // The same for the operation that runs last of all on each file, after the list.
 void XAJobSetLastOperation(XAJobRef job, XAOperationRef operation);
+// The operation stored to run last on each file, lent, or NULL.
+XAOperationRef XAJobGetLastOperation(XAJobRef job);
 // The output that the job's parts print to.
 XAOutput &XAJobGetOutput(XAJobRef job);
 // The settings of the command line, known before the argument loop begins.

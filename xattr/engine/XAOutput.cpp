@@ -85,6 +85,10 @@ void XAOutput::literal(XAOutputStream stream, const char *text) {
     noteWrite(out, fputs_unlocked(text, out) != EOF);
 }
 
+void XAOutput::literal(XAOutputStream stream, const char *text, size_t length) {
+    writeBytes(begin(stream), text, length);
+}
+
 void XAOutput::writeBytes(FILE *file, const char *bytes, size_t length) {
     if (length > 0) {
         noteWrite(file, fwrite_unlocked(bytes, 1, length, file) == length);

@@ -48,6 +48,8 @@ class XAOutput {
 
     // Writes text of the program's own (no conversions, nothing from outside) as it is.
     void literal(XAOutputStream stream, const char *text);
+    // The same for length bytes of such text.
+    void literal(XAOutputStream stream, const char *text, size_t length);
     // Writes length bytes of outside text (no NUL among them) as shown on stream.
     void text(XAOutputStream stream, const char *bytes, size_t length);
     // Writes count spaces.

@@ -29,6 +29,8 @@ constexpr uint32_t XAPlanMachineOutput = 1U << 4;
 // Set by an operation that writes or removes attributes: such a command goes on when the reader
 // of its standard output goes away, so that every write is made; one without it ends there.
 constexpr uint32_t XAPlanWritesAttributes = 1U << 5;
+// What prints writes one JSON line a file instead of its text.
+constexpr uint32_t XAPlanJSON = 1U << 6;
 
 struct XAPlan {
     // The switches of the options on the line: each one's bits, or-ed together.

@@ -5,6 +5,7 @@
 
 #include "engine/XADiagnostics.h"
 #include "formats/XADumpWriter.h"
+#include "operations/XAJSONLineOperation.h"
 #include "operations/XAReadFailureReport.h"
 #include "operations/XAValueRendering.h"
 #include "reading/XAAttributeReading.h"
@@ -13,7 +14,13 @@
 
 struct XADumpOperationObject {
     XAOperationFields operation;
+    XAJSONLineOperationRef json; // with --json: the line the dump adds to, lent by the job
 };
+
+static XADumpOperationObject *XADumpOperationGetFields(CFTypeRef operation) {
+    return const_cast<XADumpOperationObject *>(
+        static_cast<const XADumpOperationObject *>(operation));
+}
 
 static void XADumpOperationFinalize(CFTypeRef cf) {
     XAOperationFinalize(cf);
@@ -73,8 +80,9 @@ static bool XADumpOperationSortNames(const XANameList &list, const XANamePattern
     return appended;
 }
 
-static Boolean XADumpOperationPerform(XAOperationRef /*cf*/, const XAPlan &plan,
+static Boolean XADumpOperationPerform(XAOperationRef cf, const XAPlan &plan,
                                       const XATarget &target, XAOutput &output) {
+    const XADumpOperationObject *operation = XADumpOperationGetFields(cf);
     XANameList list;
     if (target.path() == nullptr || !XAReadNameListReporting(target, output, &list)) {
         return false;
@@ -82,6 +90,12 @@ static Boolean XADumpOperationPerform(XAOperationRef /*cf*/, const XAPlan &plan,
     XAGrowableArray<const char *> names;
     if (!XADumpOperationSortNames(list, plan.names, &names)) {
         XAReportFailure(output, target.path(), nullptr, XAOutcome::OutOfMemory());
+        return false;
+    }
+    if (operation->json != nullptr) {
+        for (size_t index = 0; index < names.count(); ++index) {
+            XAJSONLineAdd(operation->json, target, output, names[index]);
+        }
         return false;
     }
     XADumpWriter writer({XADumpOperationWrite, &output}, plan.encoding);
@@ -99,9 +113,20 @@ XADumpOperationRef XADumpOperationCreate(CFAllocatorRef allocator) {
 }
 
 void XAJobAddDumpOperation(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
+    const XAPlan &plan = XAJobGetPlan(job);
     auto operation = CFRef<XADumpOperationRef>::adopt(XADumpOperationCreate(CFGetAllocator(job)));
-    if (!operation) {
+    XAJSONLineOperationRef line = nullptr;
+    if (operation && plan.has(XAPlanJSON)) {
+        line = XAJobJoinJSONLine(job, true);
+    }
+    if (!operation || (plan.has(XAPlanJSON) && line == nullptr)) {
         XAReportFailure(XAJobGetOutput(job), arguments[0], nullptr, XAOutcome::OutOfMemory());
+        return;
+    }
+    if (line != nullptr) {
+        // Performed by the line, just before it is written, as the dump runs last of all.
+        XADumpOperationGetFields(operation.get())->json = line;
+        XAJSONLineSetDump(line, operation.get());
         return;
     }
     XAJobSetLastOperation(job, operation.get());

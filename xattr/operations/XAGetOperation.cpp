@@ -6,6 +6,7 @@
 
 #include "engine/XADiagnostics.h"
 #include "operations/XAAttributeFailureReason.h"
+#include "operations/XAJSONLineOperation.h"
 #include "operations/XAValueRendering.h"
 #include "platform/XAPlatformXattr.h"
 #include "runtime/CFRef.h"
@@ -15,6 +16,7 @@ struct XAGetOperationObject {
     XAOperationFields operation;
     char *key; // the qualified attribute name
     int32_t parseable;
+    XAJSONLineOperationRef json; // with --json: the line the get adds to, lent by the job
 };
 
 static XAGetOperationObject *XAGetOperationGetFields(CFTypeRef operation) {
@@ -36,7 +38,9 @@ static Boolean XAGetOperationPerform(XAOperationRef cf, const XAPlan &plan, cons
                                      XAOutput &output) {
     const XAGetOperationObject *operation = XAGetOperationGetFields(cf);
     const char *key = operation->key;
-    XAPrintHeaderLine(output, target.path(), operation->parseable);
+    if (operation->json == nullptr) {
+        XAPrintHeaderLine(output, target.path(), operation->parseable);
+    }
     // No file can have an attribute whose name the system refuses as too long; say so, as a
     // set of that name does, where a missing key stays quiet.
     const char *tooLong = XAAttributeNameLengthPhrase(key);
@@ -50,7 +54,9 @@ static Boolean XAGetOperationPerform(XAOperationRef cf, const XAPlan &plan, cons
     }
     // Only a name the list reports is printed; the walk goes on past a match.
     XAForEachName(names, [&](const char *name) {
-        if (std::strcmp(name, key) == 0) {
+        if (std::strcmp(name, key) == 0 && operation->json != nullptr) {
+            XAJSONLineAdd(operation->json, target, output, name);
+        } else if (std::strcmp(name, key) == 0) {
             XAPrintAttribute(target, output, name, XAGetOfferedSlack, operation->parseable,
                              XANameWidthUnpadded, plan.encoding);
         }
@@ -77,7 +83,13 @@ void XAGetOperationSetParseable(XAGetOperationRef operation, int32_t flag) {
 void XAJobAddGetOperation(XAJobRef job, const char *const arguments[], int32_t layout) {
     auto operation = CFRef<XAGetOperationRef>::adopt(
         XAGetOperationCreateWithKey(CFGetAllocator(job), arguments[1]));
-    if (!operation || !XAJobAppendOperation(job, operation.get())) {
+    const XAPlan &plan = XAJobGetPlan(job);
+    XAGetOperationObject *fields = operation ? XAGetOperationGetFields(operation.get()) : nullptr;
+    if (fields != nullptr && plan.has(XAPlanJSON)) {
+        fields->json = XAJobJoinJSONLine(job, true);
+    }
+    if (fields == nullptr || (plan.has(XAPlanJSON) && fields->json == nullptr) ||
+        !XAJobAppendOperation(job, operation.get())) {
         XAReportFailure(XAJobGetOutput(job), arguments[0], arguments[1], XAOutcome::OutOfMemory());
         return;
     }

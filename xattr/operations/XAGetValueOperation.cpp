@@ -1,6 +1,7 @@
 #include "operations/XAGetValueOperation.h"
 
 #include "engine/XADiagnostics.h"
+#include "operations/XAJSONLineOperation.h"
 #include "operations/XAReadFailureReport.h"
 #include "operations/XAValueRendering.h"
 #include "reading/XAAttributeReading.h"
@@ -8,7 +9,8 @@
 
 struct XAGetValueOperationObject {
     XAOperationFields operation;
-    char *key; // the qualified attribute name
+    char *key;                   // the qualified attribute name
+    XAJSONLineOperationRef json; // with --json: the line the value goes to, lent by the job
 };
 
 static XAGetValueOperationObject *XAGetValueOperationGetFields(CFTypeRef operation) {
@@ -41,6 +43,10 @@ static Boolean XAGetValueOperationPerform(XAOperationRef cf, const XAPlan &plan,
         return false;
     }
     const size_t length = outcome.done() ? static_cast<size_t>(value.length) : 0;
+    if (operation->json != nullptr) {
+        XAJSONLineAddValue(operation->json, target, operation->key, value.data(), length);
+        return false;
+    }
     if (plan.encoding == XAValueEncoding::Text) {
         output.text(XAOutputStream::Results, reinterpret_cast<const char *>(value.data()), length);
         return false;
@@ -62,9 +68,16 @@ XAGetValueOperationRef XAGetValueOperationCreate(CFAllocatorRef allocator, const
 }
 
 void XAJobAddGetValueOperation(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
+    const XAPlan &plan = XAJobGetPlan(job);
     auto operation = CFRef<XAGetValueOperationRef>::adopt(
         XAGetValueOperationCreate(CFGetAllocator(job), arguments[1]));
-    if (!operation || !XAJobAppendOperation(job, operation.get())) {
+    XAGetValueOperationObject *fields =
+        operation ? XAGetValueOperationGetFields(operation.get()) : nullptr;
+    if (fields != nullptr && plan.has(XAPlanJSON)) {
+        fields->json = XAJobJoinJSONLine(job, true);
+    }
+    if (fields == nullptr || (plan.has(XAPlanJSON) && fields->json == nullptr) ||
+        !XAJobAppendOperation(job, operation.get())) {
         XAReportFailure(XAJobGetOutput(job), arguments[0], arguments[1], XAOutcome::OutOfMemory());
     }
 }

@@ -3,13 +3,20 @@
 #include <cstring>
 
 #include "engine/XADiagnostics.h"
+#include "operations/XAJSONLineOperation.h"
 #include "operations/XAValueRendering.h"
 #include "reading/XAAttributeReading.h"
 #include "runtime/CFRef.h"
 
 struct XAListNamesOperationObject {
     XAOperationFields operation;
+    XAJSONLineOperationRef json; // with --json: the line the names go to, lent by the job
 };
+
+static XAListNamesOperationObject *XAListNamesOperationGetFields(CFTypeRef operation) {
+    return const_cast<XAListNamesOperationObject *>(
+        static_cast<const XAListNamesOperationObject *>(operation));
+}
 
 static void XAListNamesOperationFinalize(CFTypeRef cf) {
     XAOperationFinalize(cf);
@@ -18,15 +25,20 @@ static void XAListNamesOperationFinalize(CFTypeRef cf) {
 XA_DEFINE_CLASS(XAListNamesOperation);
 
 // The names alone: no value is read, so an empty or unreadable one is listed like any other.
-static Boolean XAListNamesOperationPerform(XAOperationRef /*cf*/, const XAPlan &plan,
+static Boolean XAListNamesOperationPerform(XAOperationRef cf, const XAPlan &plan,
                                            const XATarget &target, XAOutput &output) {
-    XAPrintHeaderLine(output, target.path(), XAOptionLayoutHuman);
+    const XAListNamesOperationObject *operation = XAListNamesOperationGetFields(cf);
+    if (operation->json == nullptr) {
+        XAPrintHeaderLine(output, target.path(), XAOptionLayoutHuman);
+    }
     XANameList names;
     if (!XAReadNameListReporting(target, output, &names)) {
         return false;
     }
     XAForEachName(names, [&](const char *name) {
-        if (plan.names.matches(name)) {
+        if (plan.names.matches(name) && operation->json != nullptr) {
+            XAJSONLineAdd(operation->json, target, output, name);
+        } else if (plan.names.matches(name)) {
             output.literal(XAOutputStream::Results, "\t");
             output.text(XAOutputStream::Results, name, std::strlen(name));
             output.literal(XAOutputStream::Results, "\n");
@@ -45,7 +57,12 @@ XAListNamesOperationRef XAListNamesOperationCreate(CFAllocatorRef allocator) {
 void XAJobAddListNamesOperation(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
     auto operation =
         CFRef<XAListNamesOperationRef>::adopt(XAListNamesOperationCreate(CFGetAllocator(job)));
-    if (!operation) {
+    if (operation && XAJobGetPlan(job).has(XAPlanJSON)) {
+        // The names alone; the line holds values when another printing operation shows them.
+        XAListNamesOperationGetFields(operation.get())->json = XAJobJoinJSONLine(job, false);
+    }
+    if (!operation || (XAJobGetPlan(job).has(XAPlanJSON) &&
+                       XAListNamesOperationGetFields(operation.get())->json == nullptr)) {
         XAReportFailure(XAJobGetOutput(job), arguments[0], nullptr, XAOutcome::OutOfMemory());
         return;
     }

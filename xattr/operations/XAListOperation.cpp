@@ -7,6 +7,7 @@
 
 #include "engine/XADiagnostics.h"
 #include "engine/XAOutput.h"
+#include "operations/XAJSONLineOperation.h"
 #include "operations/XAValueRendering.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAString.h"
@@ -14,6 +15,7 @@
 struct XAListOperationObject {
     XAOperationFields operation;
     int32_t parseable;
+    XAJSONLineOperationRef json; // with --json: the line the list adds to, lent by the job
 };
 
 static XAListOperationObject *XAListOperationGetFields(CFTypeRef operation) {
@@ -44,10 +46,29 @@ static int XAListOperationNameWidth(const XANamePatterns &shown, const XAOutput 
     return static_cast<int>(width);
 }
 
+// The list with --json: every name shown added to the file's line.
+static void XAListOperationAddToLine(const XAListOperationObject *operation, const XAPlan &plan,
+                                     const XATarget &target, XAOutput &output) {
+    XANameList names;
+    if (!XAReadNameListReporting(target, output, &names)) {
+        return;
+    }
+    XAForEachName(names, [&](const char *name) {
+        if (plan.names.matches(name)) {
+            XAJSONLineAdd(operation->json, target, output, name);
+        }
+        return true;
+    });
+}
+
 // Every name is shown that the plan's patterns let through (every name when none was given).
 static Boolean XAListOperationPerform(XAOperationRef cf, const XAPlan &plan, const XATarget &target,
                                       XAOutput &output) {
     const XAListOperationObject *operation = XAListOperationGetFields(cf);
+    if (operation->json != nullptr) {
+        XAListOperationAddToLine(operation, plan, target, output);
+        return false;
+    }
     XAPrintHeaderLine(output, target.path(), operation->parseable);
     XANameList names;
     if (!XAReadNameListReporting(target, output, &names)) {
@@ -80,5 +101,14 @@ void XAJobAddListOperation(XAJobRef job, const char *const arguments[], int32_t 
         return;
     }
     XAListOperationSetParseable(operation.get(), layout);
+    const XAPlan &plan = XAJobGetPlan(job);
+    if (plan.has(XAPlanJSON)) {
+        XAJSONLineOperationRef line = XAJobJoinJSONLine(job, true);
+        if (line == nullptr) {
+            XAReportFailure(XAJobGetOutput(job), arguments[0], nullptr, XAOutcome::OutOfMemory());
+            return;
+        }
+        XAListOperationGetFields(operation.get())->json = line;
+    }
     XAJobSetListOperation(job, operation.get());
 }

@@ -6,6 +6,7 @@
 #include "operations/XADumpOperation.h"
 #include "operations/XAGetOperation.h"
 #include "operations/XAGetValueOperation.h"
+#include "operations/XAJSONLineOperation.h"
 #include "operations/XAListNamesOperation.h"
 #include "operations/XAListOperation.h"
 #include "operations/XARemoveOperation.h"
@@ -158,6 +159,8 @@ constexpr XAOptionRow kOptions[] = {
     XASettingRow(
         "--strict", nullptr, XAPlanStrict,
         "         --strict:       exit 1 after any message, 2 for an unusable command line\n"),
+    XASettingRow("--json", "-J", XAPlanJSON | XAPlanMachineOutput,
+                 "           --json: [-J]  one JSON line a file instead of the printed text\n"),
 };
 
 // The parser contract over the rows that create makes the operations of.
@@ -211,4 +214,5 @@ void XAOperationsRegisterClasses(void) {
     XADumpOperationRegisterClass();
     XACopyAllOperationRegisterClass();
     XADeleteAllOperationRegisterClass();
+    XAJSONLineOperationRegisterClass();
 }
