@@ -80,8 +80,8 @@ static bool XADumpOperationSortNames(const XANameList &list, const XANamePattern
     return appended;
 }
 
-static Boolean XADumpOperationPerform(XAOperationRef cf, const XAPlan &plan,
-                                      const XATarget &target, XAOutput &output) {
+static Boolean XADumpOperationPerform(XAOperationRef cf, const XAPlan &plan, const XATarget &target,
+                                      XAOutput &output) {
     const XADumpOperationObject *operation = XADumpOperationGetFields(cf);
     XANameList list;
     if (target.path() == nullptr || !XAReadNameListReporting(target, output, &list)) {
