@@ -361,8 +361,9 @@ class Swapper {
             if (rename(folder_.c_str(), moved_.c_str()) != 0) {
                 continue;
             }
-            symlink(round % 2 == 0 ? canary_.c_str() : "../canary", folder_.c_str());
-            unlink(folder_.c_str());
+            if (symlink(round % 2 == 0 ? canary_.c_str() : "../canary", folder_.c_str()) == 0) {
+                unlink(folder_.c_str());
+            }
             rename(moved_.c_str(), folder_.c_str());
         }
     }
