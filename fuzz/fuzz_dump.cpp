@@ -85,19 +85,26 @@ class Transcript {
     bool keep_ = false;
 };
 
+// Checks a refused line against the reader's promises and adds it to the events' transcript with
+// its line and reason. Counts the errors.
+XA_CHECKS_NOT_TRACED void RecordRefused(const XADumpEvent &event, XAOutcome why, Transcript &events,
+                                        long *errors) {
+    Check(event.line > 0);
+    const char *reason = why.reason();
+    Check(reason != nullptr && reason[0] != '\0');
+    events.add(&event.line, sizeof event.line);
+    events.addField(reason, std::strlen(reason));
+    ++*errors;
+}
+
 // Checks one event against the reader's promises and adds it to the transcripts: every event
-// with its line, and the attributes alone. Counts the errors.
+// with its line, and the attributes alone.
 XA_CHECKS_NOT_TRACED void Record(const XADumpEvent &event, Transcript &events,
-                                 Transcript &attributes, long *errors) {
+                                 Transcript &attributes) {
     Check(event.line > 0);
     events.add(&event.line, sizeof event.line);
     events.add(&event.kind, sizeof event.kind);
     switch (event.kind) {
-    case XADumpEventKind::Error:
-        Check(event.reason != nullptr && event.reason[0] != '\0');
-        events.addField(event.reason, std::strlen(event.reason));
-        ++*errors;
-        return;
     case XADumpEventKind::Attribute:
         Check(event.nameLength > 0 && std::strlen(event.name) == event.nameLength);
         Check(event.value != nullptr || event.valueLength == 0);
@@ -127,8 +134,12 @@ XA_CHECKS_NOT_TRACED long ReadAll(XADumpReader &reader, Transcript &events, Tran
     XADumpEvent event;
     XAOutcome outcome;
     long errors = 0;
-    while ((outcome = reader.next(&event)).done()) {
-        Record(event, events, attributes, &errors);
+    while ((outcome = reader.next(&event)).done() || outcome.kind == XAOutcomeKind::Refused) {
+        if (!outcome.done()) {
+            RecordRefused(event, outcome, events, &errors);
+            continue;
+        }
+        Record(event, events, attributes);
         if (writer != nullptr && event.kind == XADumpEventKind::Attribute) {
             // The path is the reader's only until the next event: a block for each attribute.
             writer->beginFile(event.path, event.pathLength);

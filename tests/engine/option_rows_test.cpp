@@ -31,7 +31,8 @@ namespace {
 
 std::vector<std::string> gEvents;
 
-Boolean PerformTestOperation(XAOperationRef cf, const XATarget &target, XAOutput & /*output*/) {
+Boolean PerformTestOperation(XAOperationRef cf, const XAPlan & /*plan*/, const XATarget &target,
+                             XAOutput & /*output*/) {
     const auto *operation = static_cast<const XATestOperationObject *>(cf);
     gEvents.push_back(std::string(operation->option) + " on " +
                       (target.path() != nullptr ? target.path() : "no file"));
@@ -55,6 +56,16 @@ void CreateTestOperation(XAJobRef job, const char *const arguments[], int32_t la
     ASSERT_TRUE(XAJobAppendOperation(job, operation.get()));
 }
 
+// The run of both made-up stand-alone rows: notes the option, the operand of --alone1 and the
+// plan's switches.
+void RunTestStandAlone(const char *const arguments[], const XAPlan &plan, XAOutput & /*output*/) {
+    std::string event = arguments[0];
+    if (event == "--alone1") {
+        event += std::string(" ") + arguments[1];
+    }
+    gEvents.push_back(event + " run with switches " + std::to_string(plan.switches));
+}
+
 // A setting whose operand must be "ok".
 bool SettleLevel(XAPlan * /*plan*/, const char *const arguments[]) {
     return std::string(arguments[1]) == "ok";
@@ -70,6 +81,7 @@ constexpr XAOptionRow kRows[] = {
      .spellings = {"--op"},
      .create = CreateTestOperation,
      .settle = nullptr,
+     .run = nullptr,
      .help = nullptr},
     {.kind = XAOptionKind::Operation,
      .operands = 1,
@@ -78,6 +90,7 @@ constexpr XAOptionRow kRows[] = {
      .spellings = {"--op1", "-o1"},
      .create = CreateTestOperation,
      .settle = nullptr,
+     .run = nullptr,
      .help = "           --op1: [-o1] made up\n"},
     {.kind = XAOptionKind::Setting,
      .operands = 0,
@@ -86,6 +99,7 @@ constexpr XAOptionRow kRows[] = {
      .spellings = {"--flag", "-f"},
      .create = nullptr,
      .settle = nullptr,
+     .run = nullptr,
      .help = nullptr},
     {.kind = XAOptionKind::Setting,
      .operands = 1,
@@ -94,22 +108,25 @@ constexpr XAOptionRow kRows[] = {
      .spellings = {"--level"},
      .create = nullptr,
      .settle = SettleLevel,
+     .run = nullptr,
      .help = "         --level: ok\n"},
     {.kind = XAOptionKind::StandAlone,
      .operands = 0,
      .layout = 0,
      .switches = 0,
      .spellings = {"--alone"},
-     .create = CreateTestOperation,
+     .create = nullptr,
      .settle = nullptr,
+     .run = RunTestStandAlone,
      .help = "         --alone: no files\n"},
     {.kind = XAOptionKind::StandAlone,
      .operands = 1,
      .layout = 1,
      .switches = 0,
      .spellings = {"--alone1"},
-     .create = CreateTestOperation,
+     .create = nullptr,
      .settle = nullptr,
+     .run = RunTestStandAlone,
      .help = nullptr},
 };
 
@@ -154,22 +171,16 @@ const RowsCase kRowsCases[] = {
      false,
      {"--op made with switches 2"}},
     {"SettingLackingItsOperand", {"--op", "--level"}, false, {"--op made with switches 0"}},
-    // A stand-alone option needs neither operations nor files, and goes with settings.
-    {"StandAlone", {"--alone"}, true, {"--alone made with switches 0", "--alone on no file"}},
+    // A stand-alone option needs neither operations nor files, and goes with settings; it makes
+    // nothing, and is run once when the line is usable.
+    {"StandAlone", {"--alone"}, true, {"--alone run with switches 0"}},
     {"StandAloneWithOperand",
      {"--alone1", "dump", "--alone"},
      true,
-     {"--alone1 dump made with switches 0", "--alone made with switches 0", "--alone1 on no file",
-      "--alone on no file"}},
-    {"StandAloneWithSetting",
-     {"--alone", "-f"},
-     true,
-     {"--alone made with switches 1", "--alone on no file"}},
-    {"StandAloneWithFile", {"--alone", "$D/f"}, false, {"--alone made with switches 0"}},
-    {"StandAloneWithOperation",
-     {"--alone", "--op", "$D/f"},
-     false,
-     {"--alone made with switches 0", "--op made with switches 0"}},
+     {"--alone1 dump run with switches 0", "--alone run with switches 0"}},
+    {"StandAloneWithSetting", {"--alone", "-f"}, true, {"--alone run with switches 1"}},
+    {"StandAloneWithFile", {"--alone", "$D/f"}, false, {}},
+    {"StandAloneWithOperation", {"--alone", "--op", "$D/f"}, false, {"--op made with switches 0"}},
 };
 
 class Rows : public testing::TestWithParam<RowsCase> {
@@ -216,6 +227,25 @@ TEST_P(Rows, MakeAndRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MadeUp, Rows, testing::ValuesIn(kRowsCases), xatest::RowName);
+
+// The snapshots' allocator comes with the first file: a stand-alone line, which has none,
+// makes neither it nor the relief that goes with it.
+TEST_F(Rows, OnlyALineWithFilesMakesTheSnapshotAllocator) {
+    const std::string file = dir_.path() + "/f";
+    const struct {
+        std::vector<const char *> argv;
+        bool allocator;
+    } lines[] = {{{"xattr", "--alone1", "dump", "-f"}, false},
+                 {{"xattr", "--op", file.c_str()}, true}};
+    for (const auto &line : lines) {
+        xatest::OutputCapture output;
+        const XAJobSetup setup = {kRows, &output.output()};
+        auto job = CFRef<XAJobRef>::adopt(XAJobCreateWithArguments(
+            kCFAllocatorDefault, setup, static_cast<int>(line.argv.size()), line.argv.data()));
+        ASSERT_TRUE(job) << line.argv[1];
+        EXPECT_EQ(job.get()->snapshotAllocator != nullptr, line.allocator) << line.argv[1];
+    }
+}
 
 // The help text is the usage text and then the help line of each row that has one, in order.
 TEST(RowsHelp, UsageThenTheLinesOfTheRows) {

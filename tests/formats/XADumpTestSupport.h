@@ -49,26 +49,26 @@ inline std::string Visible(const char *bytes, size_t length) {
     return shown;
 }
 
-// One event as a line: "<line> file <path>", "<line> <path>: <name>=<value>" or
-// "<line> error: [<path>: <name>: ]<reason>", texts as Visible shows them.
+// One event as a line: "<line> file <path>" or "<line> <path>: <name>=<value>", texts as
+// Visible shows them.
 inline std::string Render(const XADumpEvent &event) {
     std::string line = std::to_string(event.line) + " ";
-    switch (event.kind) {
-    case XADumpEventKind::File:
+    if (event.kind == XADumpEventKind::File) {
         return line + "file " + Visible(event.path, event.pathLength);
-    case XADumpEventKind::Attribute:
-        return line + Visible(event.path, event.pathLength) + ": " +
-               Visible(event.name, event.nameLength) + "=" +
-               Visible(reinterpret_cast<const char *>(event.value), event.valueLength);
-    case XADumpEventKind::Error:
-        break;
     }
+    return line + Visible(event.path, event.pathLength) + ": " +
+           Visible(event.name, event.nameLength) + "=" +
+           Visible(reinterpret_cast<const char *>(event.value), event.valueLength);
+}
+
+// A refused line as "<line> error: [<path>: <name>: ]<reason>".
+inline std::string RenderRefused(const XADumpEvent &event, XAOutcome why) {
+    std::string line = std::to_string(event.line) + " error: ";
     if (event.name != nullptr) {
-        line += "error: " + Visible(event.path, event.pathLength) + ": " +
+        line += Visible(event.path, event.pathLength) + ": " +
                 Visible(event.name, event.nameLength) + ": ";
-        return line + event.reason;
     }
-    return line + "error: " + event.reason;
+    return line + why.reason();
 }
 
 // Every event of reader, rendered; a reader that fails adds "stopped: <reason>".
@@ -79,6 +79,10 @@ inline std::vector<std::string> ReadAll(XADumpReader &reader) {
         XAOutcome outcome = reader.next(&event);
         if (outcome.kind == XAOutcomeKind::Absent) {
             return events;
+        }
+        if (outcome.kind == XAOutcomeKind::Refused) {
+            events.push_back(RenderRefused(event, outcome));
+            continue;
         }
         if (!outcome.done()) {
             events.push_back(std::string("stopped: ") + outcome.reason());

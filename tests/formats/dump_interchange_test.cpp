@@ -132,9 +132,9 @@ Attributes ReadDump(const std::string &dumpFile, std::vector<std::string> *error
     XADumpReader reader(fd);
     XADumpEvent event;
     XAOutcome outcome;
-    while ((outcome = reader.next(&event)).done()) {
-        if (event.kind == XADumpEventKind::Error) {
-            errors->push_back(xatest::Render(event));
+    while ((outcome = reader.next(&event)).done() || outcome.kind == XAOutcomeKind::Refused) {
+        if (!outcome.done()) {
+            errors->push_back(xatest::RenderRefused(event, outcome));
         } else if (event.kind == XADumpEventKind::Attribute &&
                    std::string(event.name).rfind("user.", 0) == 0) {
             found[std::string(event.path, event.pathLength)][event.name] =

@@ -25,7 +25,8 @@ class GetList : public xatest::OperationTargetTest {
     std::string ResultsOf(XAOperationRef created) {
         auto operation = CFRef<XAOperationRef>::adopt(created);
         xatest::OutputCapture output;
-        EXPECT_FALSE(XAOperationPerform(operation.get(), target(), output.output()));
+        EXPECT_FALSE(
+            XAOperationPerform(operation.get(), xatest::DefaultPlan(), target(), output.output()));
         EXPECT_EQ(output.messages(), "");
         return output.results();
     }

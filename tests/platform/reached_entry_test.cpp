@@ -104,18 +104,19 @@ TEST_P(Entries, ReachTheEntryItselfAndNothingElse) {
     const std::string shown = "top/" + std::string(row.entry);
     const XAReachedEntry reached(folder_, row.entry, shown.c_str(), row.link,
                                  XAEntryOpening::DescriptorWhereUseful);
-    ASSERT_EQ(reached.error(), row.error);
+    ASSERT_EQ(reached.outcome().done(), row.error == 0);
+    ASSERT_EQ(reached.outcome().error, row.error);
     const XATarget &target = reached.target();
     EXPECT_EQ(target.descriptor() >= 0, row.descriptor);
     if (row.error == 0) {
         EXPECT_STREQ(target.path(), shown.c_str());
     }
-    const int set = target.setValue("trusted.w", "x", 1, 0);
+    const XAOutcome set = target.setValue("trusted.w", "x", 1, 0);
     if (row.landsOn == nullptr) {
-        EXPECT_EQ(set, -1);
-        EXPECT_TRUE(row.error != 0 || errno == ENOENT) << errno;
+        EXPECT_FALSE(set.done());
+        EXPECT_TRUE(row.error != 0 || set.error == ENOENT) << set.error;
     } else {
-        ASSERT_EQ(set, 0) << errno;
+        ASSERT_TRUE(set.done()) << set.error;
         for (const char *file : {"f", "l", "p"}) {
             EXPECT_EQ(OwnValue(dir_ / file, "trusted.w").has_value(),
                       std::string(file) == row.landsOn)
@@ -125,7 +126,7 @@ TEST_P(Entries, ReachTheEntryItselfAndNothingElse) {
         EXPECT_EQ(target.getValue("trusted.w", value, sizeof value), 1);
         EXPECT_EQ(target.getValue("trusted.w", nullptr, 0), 1);
         EXPECT_GT(target.listNames(nullptr, 0), 0);
-        EXPECT_EQ(target.removeValue("trusted.w"), 0);
+        EXPECT_TRUE(target.removeValue("trusted.w").done());
         EXPECT_FALSE(OwnValue(dir_ / row.landsOn, "trusted.w").has_value());
         EXPECT_EQ(target.mayHold("user.k"), std::string(row.landsOn) == "f");
     }

@@ -62,7 +62,8 @@ TEST_P(ReachedTargets, OpenOnlyRegularFilesAndFolders) {
     const ReachCase &row = GetParam();
     std::string path = dir_ / row.file;
     const XAReachedTarget reached(path.c_str(), row.link);
-    EXPECT_EQ(reached.error(), row.error);
+    EXPECT_EQ(reached.outcome().done(), row.error == 0);
+    EXPECT_EQ(reached.outcome().error, row.error);
     const XATarget &target = reached.target();
     switch (row.form) {
     case Form::Descriptor:

@@ -92,11 +92,10 @@ TEST_P(Targets, ReachTheFileOrSayWhyNot) {
         EXPECT_EQ(got, -1);
         EXPECT_EQ(errno, row.error);
     }
-    int set = target.setValue("user.n", "w", 1, 0);
-    EXPECT_EQ(set == 0, row.writes);
+    EXPECT_EQ(target.setValue("user.n", "w", 1, 0).done(), row.writes);
     EXPECT_EQ(xatest::GetXattr(file_, "user.n").has_value(), row.writes);
     if (row.writes) {
-        EXPECT_EQ(target.removeValue("user.n"), 0);
+        EXPECT_TRUE(target.removeValue("user.n").done());
         EXPECT_FALSE(xatest::GetXattr(file_, "user.n").has_value());
     }
 }

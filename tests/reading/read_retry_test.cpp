@@ -250,7 +250,7 @@ class Readers : public ReadFaults, public testing::WithParamInterface<Reader> {
     void Perform(XAOperationRef created, XAOutput &output) {
         auto operation = CFRef<XAOperationRef>::adopt(created);
         ASSERT_TRUE(operation);
-        XAOperationPerform(operation.get(), target(), output);
+        XAOperationPerform(operation.get(), xatest::DefaultPlan(), target(), output);
     }
     // The attribute lines after the header line of the human layout, names unpadded.
     std::map<std::string, std::string> Lines(const std::string &results) {
@@ -295,7 +295,7 @@ class Readers : public ReadFaults, public testing::WithParamInterface<Reader> {
         std::string other = dir_.file("other");
         int descriptor = open(other.c_str(), O_RDONLY);
         EXPECT_GE(descriptor, 0);
-        XAOperationPerform(CFArrayGetValueAtIndex(operations, 0),
+        XAOperationPerform(CFArrayGetValueAtIndex(operations, 0), XAJobGetPlan(job.get()),
                            XATarget::OnDescriptor(descriptor, other.c_str()), output);
         close(descriptor);
         return {{"user.k", xatest::GetXattr(other, "user.k").value_or("")}};

@@ -33,6 +33,12 @@ inline void RegisterClassesOnce() {
 }
 
 // What the entry point hands a job: the program's option rows, and output.
+// The plan of a command line without settings, as the run hands it to the operations.
+inline const XAPlan &DefaultPlan() {
+    static const XAPlan plan;
+    return plan;
+}
+
 inline XAJobSetup JobSetup(XAOutput &output) {
     return {XAOptionTableRows(), &output};
 }
@@ -106,7 +112,7 @@ class OperationTargetTest : public testing::Test {
             return "";
         }
         OutputCapture output;
-        EXPECT_FALSE(XAOperationPerform(operation.get(), target(), output.output()));
+        EXPECT_FALSE(XAOperationPerform(operation.get(), DefaultPlan(), target(), output.output()));
         return output.messages();
     }
     // The target file as the run hands it to an operation.

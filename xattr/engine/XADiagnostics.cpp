@@ -1,6 +1,7 @@
 #include "engine/XADiagnostics.h"
 
-void XAReportFailure(XAOutput &output, const char *path, const char *key, const char *why) {
+void XAReportFailure(XAOutput &output, const char *path, const char *key, XAOutcome outcome) {
+    const char *why = outcome.reason();
     if (path != nullptr && key != nullptr) {
         XAPrintError(output, "xattr: %s: %s: %s\n", path, key, why);
     } else if (path != nullptr || key != nullptr) {

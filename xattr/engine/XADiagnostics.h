@@ -2,12 +2,15 @@
 #pragma once
 
 #include "engine/XAOutput.h"
+#include "runtime/XAOutcome.h"
 
 // Writes a message to the messages stream of output in printf style, after what the results
 // stream holds, so that the two read in the order things happened when they go to one place.
 template <typename... Args> void XAPrintError(XAOutput &output, const char *format, Args... args) {
     output.print(XAOutputStream::Messages, format, args...);
 }
-// path and key NULL leave them out: every message about a file names it, and only what acts on
-// no file (a command line that names none) has no path.
-void XAReportFailure(XAOutput &output, const char *path, const char *key, const char *why);
+// The line of a failure: "xattr: <path>: <key>: <why>", the reason of why (XAOutcome::reason)
+// at the end. path and key NULL leave them out: every message about a file names it, and only
+// what acts on no file (a command line that names none) has no path. An option that cannot be
+// acted on is named in place of the path, and its operand in place of the key.
+void XAReportFailure(XAOutput &output, const char *path, const char *key, XAOutcome why);

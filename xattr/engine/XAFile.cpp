@@ -96,43 +96,39 @@ CFMutableArrayRef XAFileGetAttributes(XAFileRef file) {
     return XAFileGetFields(file)->attributes;
 }
 
-void XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output) {
-    XAFilePerformOperations(file, operations, output, XAFinalLink::Follow, nullptr);
-}
-
 // A file that the user may not read, reached by its path: the operations that read are not
 // performed, and reported once, as for a file that cannot be opened; those that write are, as
 // the kernel allows writes without read permission (a write-only file of one's own).
-static void XAFilePerformWritesOnly(CFArrayRef operations, const XATarget &target,
-                                    XAOutput &output) {
+static void XAFilePerformWritesOnly(CFArrayRef operations, const XAPlan &plan,
+                                    const XATarget &target, XAOutput &output) {
     CFIndex count = CFArrayGetCount(operations);
     for (CFIndex index = 0; index < count; ++index) {
         if (!XAOperationWritesAttributes(CFArrayGetValueAtIndex(operations, index))) {
-            XAReportFailure(output, target.path(), nullptr, std::strerror(EACCES));
+            XAReportFailure(output, target.path(), nullptr, XAOutcome::Refusal(EACCES));
             break;
         }
     }
     for (CFIndex index = 0; index < count && !output.ended(); ++index) {
         XAOperationRef operation = CFArrayGetValueAtIndex(operations, index);
         if (XAOperationWritesAttributes(operation)) {
-            XAOperationPerform(operation, target, output);
+            XAOperationPerform(operation, plan, target, output);
         }
     }
 }
 
-bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output,
-                             XAFinalLink link, XATreeRun *tree) {
+bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, const XAPlan &plan,
+                             XAOutput &output, XATreeRun *tree) {
     const char *bytes = XAFileGetPathBytes(file);
-    const XAReachedTarget reached(bytes, link);
+    const XAReachedTarget reached(bytes, plan.finalLink());
     if (reached.readRefused()) {
-        XAFilePerformWritesOnly(operations, reached.target(), output);
+        XAFilePerformWritesOnly(operations, plan, reached.target(), output);
         return false;
     }
-    if (reached.error() != 0) {
-        XAReportFailure(output, bytes, nullptr, std::strerror(reached.error()));
+    if (!reached.outcome().done()) {
+        XAReportFailure(output, bytes, nullptr, reached.outcome());
         return false;
     }
-    XAOperationsPerform(operations, reached.target(), output);
+    XAOperationsPerform(operations, plan, reached.target(), output);
     if (tree != nullptr) {
         tree->performBelow(reached.target());
     }

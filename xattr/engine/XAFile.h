@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/XAOutput.h"
+#include "engine/XAPlan.h"
 #include "platform/XATarget.h"
 #include "runtime/CFArray.h"
 #include "runtime/CFString.h"
@@ -34,14 +35,13 @@ void XAFileRefreshAttributes(XAFileRef file, CFAllocatorRef recordAllocator);
 CFStringRef XAFileGetPath(XAFileRef file);
 CFMutableArrayRef XAFileGetAttributes(XAFileRef file);
 // Reaches the file (platform/XAReachedTarget.h: a regular file or a directory opened once,
-// read-only; any other file never opened) and performs each operation on it in order, printing
-// to output; a file that cannot be reached is reported there. A file that cannot be opened for
-// want of read permission still gets the operations that write (XAOperationWritesAttributes),
-// through its path calls; the others are reported once and not performed.
-void XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output);
-// The same, but with XAFinalLink::ActOn a path that is a symbolic link is not opened: each
-// operation acts on the link itself through the path calls that do not follow. With a tree run,
-// a directory is then walked from the descriptor it was reached through, before it is let go.
-// False when the file could not be reached (and that was reported; nothing is walked).
-bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, XAOutput &output,
-                             XAFinalLink link, XATreeRun *tree);
+// read-only; any other file never opened) and performs each operation on it in order under
+// plan, printing to output. When the plan acts on links themselves (XAFinalLink::ActOn) a path
+// that is a symbolic link is not opened: each operation acts on the link itself through the
+// path calls that do not follow. A file that cannot be opened for want of read permission still
+// gets the operations that write (XAOperationWritesAttributes), through its path calls; the
+// others are reported once and not performed. With a tree run, a directory is then walked from
+// the descriptor it was reached through, before it is let go. False when the file could not be
+// reached (and that was reported; nothing is walked).
+bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, const XAPlan &plan,
+                             XAOutput &output, XATreeRun *tree = nullptr);

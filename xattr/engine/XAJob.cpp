@@ -38,6 +38,7 @@ static void XAJobFinalize(CFTypeRef cf) {
     XAReleaseField(&job->namesOperation);
     XAReleaseField(&job->lastOperation);
     job->plan.~XAPlan();
+    job->standAloneSteps.~XAGrowableArray();
 }
 
 XA_DEFINE_CLASS(XAJob);
@@ -58,22 +59,36 @@ XAJobRef XAJobCreateWithSnapshotBudget(CFAllocatorRef allocator, const XAJobSetu
     fields->rowCount = setup.rows.size();
     fields->output = setup.output;
     new (&fields->plan) XAPlan();
+    new (&fields->standAloneSteps) XAGrowableArray<XAJobStandAloneStep>();
+    fields->snapshotBudget = budget;
     fields->operations = CFArrayCreateMutable(allocator, 0, &kCFTypeArrayCallBacks);
     fields->files = CFArrayCreateMutable(allocator, 0, &kCFTypeArrayCallBacks);
-    fields->snapshotAllocator = XABudgetAllocatorCreate(allocator, budget);
-    if (fields->operations == nullptr || fields->files == nullptr ||
-        fields->snapshotAllocator == nullptr) {
+    if (fields->operations == nullptr || fields->files == nullptr) {
         return nullptr;
     }
-    XAMemorySetRelief(XAJobReleaseSnapshots, fields);
     return job.leak();
+}
+
+// The snapshot allocator, made with the first file, and with it the relief that releases the
+// snapshots: a line without files (a stand-alone one) has neither. False when memory fails.
+static bool XAJobPrepareSnapshots(XAJobObject *fields) {
+    if (fields->snapshotAllocator != nullptr) {
+        return true;
+    }
+    fields->snapshotAllocator =
+        XABudgetAllocatorCreate(CFGetAllocator(fields), fields->snapshotBudget);
+    if (fields->snapshotAllocator == nullptr) {
+        return false;
+    }
+    XAMemorySetRelief(XAJobReleaseSnapshots, fields);
+    return true;
 }
 
 XAMade<XAJobRef> XAJobMakeWithArguments(CFAllocatorRef allocator, const XAJobSetup &setup, int argc,
                                         const char *const argv[]) {
     auto made = XAMade<XAJobRef>::Adopting(XAJobCreate(allocator, setup));
     if (!made.done()) {
-        XAPrintError(*setup.output, "xattr: out of memory\n");
+        XAReportFailure(*setup.output, nullptr, nullptr, XAOutcome::OutOfMemory());
         return made;
     }
     const bool usable = XAJobParseArguments(made.object.get(), argc, argv);
@@ -103,12 +118,21 @@ struct XAJobTaken {
     int fileGroups = 0;
 };
 
-// Counts an option of row's kind that the loop took; settings do not count.
-static void XAJobCountOption(XAJobTaken *taken, const XAOptionRow &row) {
+// Counts an option of row's kind that the loop took, at arguments; settings do not count. A
+// stand-alone option is kept for the run, or reported when memory fails.
+static void XAJobTakeOption(XAJobObject *fields, XAJobTaken *taken, const XAOptionRow &row,
+                            const char *const arguments[]) {
     if (row.kind == XAOptionKind::Operation) {
         taken->operations += 1;
-    } else if (row.kind == XAOptionKind::StandAlone) {
-        taken->standAlone += 1;
+        return;
+    }
+    if (row.kind != XAOptionKind::StandAlone) {
+        return;
+    }
+    taken->standAlone += 1;
+    if (!fields->standAloneSteps.append({&row, arguments})) {
+        XAReportFailure(*fields->output, arguments[0], row.operands > 0 ? arguments[1] : nullptr,
+                        XAOutcome::OutOfMemory());
     }
 }
 
@@ -132,7 +156,7 @@ Boolean XAJobParseArguments(XAJobRef job, int argc, const char *const argv[]) {
         if (result < 0) {
             break;
         }
-        XAJobCountOption(&taken, *row);
+        XAJobTakeOption(fields, &taken, *row, arguments);
         position += result;
     }
     // A stand-alone option goes with neither operations nor files.
@@ -143,19 +167,15 @@ Boolean XAJobParseArguments(XAJobRef job, int argc, const char *const argv[]) {
     return usable && rootRead && fields->plan.usable;
 }
 
-// How the run treats a final symbolic link of its files.
-static XAFinalLink XAJobFinalLink(XAJobRef job) {
-    return XAJobGetPlan(job).has(XAPlanNoDereference) ? XAFinalLink::ActOn : XAFinalLink::Follow;
-}
-
 int XAJobParseFiles(XAJobRef job, int count, const char *const arguments[]) {
     XAOutput &output = XAJobGetOutput(job);
-    const XAFinalLink link = XAJobFinalLink(job);
+    const XAFinalLink link = XAJobGetPlan(job).finalLink();
+    const bool snapshots = XAJobPrepareSnapshots(XAJobGetFields(job));
     for (int index = 0; index < count; ++index) {
         XAResolvedPath resolved = XAResolvePath(arguments[index], link);
         XAPrintResolvedPathEcho(output, XAJobGetPlan(job), resolved);
         if (resolved.outcome.outOfMemory()) {
-            XAReportFailure(output, arguments[index], nullptr, "out of memory");
+            XAReportFailure(output, arguments[index], nullptr, XAOutcome::OutOfMemory());
             continue;
         }
         if (!resolved.outcome.done()) {
@@ -163,10 +183,11 @@ int XAJobParseFiles(XAJobRef job, int count, const char *const arguments[]) {
             continue;
         }
         auto file = CFRef<XAFileRef>::adopt(
-            XAFileCreateWithPath(CFGetAllocator(job), resolved.path.get(),
-                                 XAJobGetFields(job)->snapshotAllocator, link));
+            snapshots ? XAFileCreateWithPath(CFGetAllocator(job), resolved.path.get(),
+                                             XAJobGetFields(job)->snapshotAllocator, link)
+                      : nullptr);
         if (!file || !CFArrayAppendValue(XAJobGetFields(job)->files, file.get())) {
-            XAReportFailure(output, arguments[index], nullptr, "out of memory");
+            XAReportFailure(output, arguments[index], nullptr, XAOutcome::OutOfMemory());
         }
     }
     return count;
@@ -198,12 +219,11 @@ const XAPlan &XAJobGetPlan(XAJobRef job) {
     return XAJobGetFields(job)->plan;
 }
 
-// A stand-alone command line: each operation once, on no file.
+// A stand-alone command line: the run of each stand-alone option once, in command-line order.
 static void XAJobRunStandAlone(XAJobObject *fields) {
-    CFIndex count = CFArrayGetCount(fields->operations);
-    for (CFIndex index = 0; index < count; ++index) {
-        XAOperationPerform(CFArrayGetValueAtIndex(fields->operations, index), XATarget::None(),
-                           *fields->output);
+    for (size_t index = 0; index < fields->standAloneSteps.count(); ++index) {
+        const XAJobStandAloneStep &step = fields->standAloneSteps[index];
+        step.row->run(step.arguments, fields->plan, *fields->output);
     }
 }
 
@@ -224,24 +244,23 @@ void XAJobRun(XAJobRef job) {
     }
     if (fields->listOperation != nullptr &&
         !CFArrayAppendValue(fields->operations, fields->listOperation)) {
-        XAPrintError(*fields->output, "xattr: list: out of memory\n");
+        XAReportFailure(*fields->output, "list", nullptr, XAOutcome::OutOfMemory());
     }
     for (XAOperationRef slot : {fields->namesOperation, fields->lastOperation}) {
         if (slot != nullptr && !CFArrayAppendValue(fields->operations, slot)) {
-            XAPrintError(*fields->output, "xattr: out of memory\n");
+            XAReportFailure(*fields->output, nullptr, nullptr, XAOutcome::OutOfMemory());
         }
     }
     // A command that only reads has done all it can for a reader that has gone.
     fields->output->setEndsWhenReaderGoes(!fields->plan.has(XAPlanWritesAttributes));
-    const XAFinalLink link = XAJobFinalLink(job);
     std::optional<XATreeRun> tree;
     if (fields->plan.has(XAPlanRecursive)) {
-        tree.emplace(fields->operations, *fields->output, link, XAJobWalkOpening(fields));
+        tree.emplace(fields->operations, fields->plan, *fields->output, XAJobWalkOpening(fields));
     }
     CFIndex fileCount = CFArrayGetCount(fields->files);
     for (CFIndex index = 0; index < fileCount && !fields->output->ended(); ++index) {
         auto file = static_cast<XAFileRef>(CFArrayGetValueAtIndex(fields->files, index));
-        (void)XAFilePerformOperations(file, fields->operations, *fields->output, link,
+        (void)XAFilePerformOperations(file, fields->operations, fields->plan, *fields->output,
                                       tree ? &*tree : nullptr);
     }
 }

@@ -1,9 +1,9 @@
 #include "engine/XAOperation.h"
 
-#include "engine/XADiagnostics.h"
+#include <cstdlib>
+
 #include "platform/XAPlatformXattr.h"
 #include "runtime/CFRef.h"
-#include "runtime/XAMallocHolder.h"
 #include "runtime/XAString.h"
 
 static XAOperationFields *XAOperationGetFields(XAOperationRef operation) {
@@ -35,23 +35,14 @@ char *XAOperationCopyAttributeName(const char *typedKey) {
     return XACopyJoinedBytes(XAPlatformAttributeNamePrefix(typedKey), typedKey);
 }
 
-XAOutcome XAOperationStoreQualifiedKey(CFAllocatorRef allocator, const char *typedKey,
-                                       CFStringRef *key) {
-    XAMallocHolder name(XAOperationCopyAttributeName(typedKey));
-    if (!name) {
-        return XAOutcome::OutOfMemory();
-    }
-    *key = XAStringCreateWithNameBytes(allocator, name.get());
+XAOutcome XAOperationStoreQualifiedKey(const char *typedKey, char **key) {
+    *key = XAOperationCopyAttributeName(typedKey);
     return *key != nullptr ? XAOutcome::Done() : XAOutcome::OutOfMemory();
 }
 
-char *XAOperationCopyKeyReporting(CFStringRef key, const XATarget &target, XAOutput &output) {
-    char *bytes = XACopyUTF8String(key);
-    if (bytes == nullptr) {
-        XAReportFailure(output, target.path(), CFStringGetCStringPtr(key, kCFStringEncodingUTF8),
-                        "out of memory");
-    }
-    return bytes;
+void XAOperationFreeKey(char **key) {
+    std::free(*key);
+    *key = nullptr;
 }
 
 void XAOperationSetWritesAttributes(XAOperationRef operation) {
@@ -62,18 +53,20 @@ Boolean XAOperationWritesAttributes(XAOperationRef operation) {
     return XAOperationGetFields(operation)->writes;
 }
 
-Boolean XAOperationPerform(XAOperationRef operation, const XATarget &target, XAOutput &output) {
+Boolean XAOperationPerform(XAOperationRef operation, const XAPlan &plan, const XATarget &target,
+                           XAOutput &output) {
     XAOperationPerformCallBack *cell = XAOperationGetFields(operation)->perform;
     if (cell == nullptr) {
         return false;
     }
-    return (*cell)(operation, target, output);
+    return (*cell)(operation, plan, target, output);
 }
 
-void XAOperationsPerform(CFArrayRef operations, const XATarget &target, XAOutput &output) {
+void XAOperationsPerform(CFArrayRef operations, const XAPlan &plan, const XATarget &target,
+                         XAOutput &output) {
     CFIndex count = CFArrayGetCount(operations);
     for (CFIndex index = 0; index < count && !output.ended(); ++index) {
-        XAOperationPerform(CFArrayGetValueAtIndex(operations, index), target, output);
+        XAOperationPerform(CFArrayGetValueAtIndex(operations, index), plan, target, output);
     }
 }
 

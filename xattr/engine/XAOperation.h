@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/XAOutput.h"
+#include "engine/XAPlan.h"
 #include "platform/XATarget.h"
 #include "runtime/CFArray.h"
 #include "runtime/CFData.h"
@@ -12,11 +13,12 @@
 
 typedef CFTypeRef XAOperationRef;
 
-// The per-file action of an operation: the operation itself, the target it acts on (for a file
-// of the command line, the descriptor that the run opened read-only and the bytes of the entry's
-// path) and the output it prints to. Nothing reads the result.
-typedef Boolean (*XAOperationPerformCallBack)(XAOperationRef operation, const XATarget &target,
-                                              XAOutput &output);
+// The per-file action of an operation: the operation itself, the plan of the command line (the
+// settings, read here rather than copied when the operation is made), the target it acts on
+// (for a file of the command line, the descriptor that the run opened read-only and the bytes
+// of the entry's path) and the output it prints to. Nothing reads the result.
+typedef Boolean (*XAOperationPerformCallBack)(XAOperationRef operation, const XAPlan &plan,
+                                              const XATarget &target, XAOutput &output);
 
 // The shared leading payload of every operation instance.
 typedef struct {
@@ -34,14 +36,13 @@ CFTypeRef XAOperationCreate(CFAllocatorRef allocator, CFTypeID typeID, size_t in
 // The attribute name that typedKey stands for on this platform (platform/XAPlatformXattr.h), a
 // new NUL-terminated byte string that the caller frees; NULL when memory fails.
 char *XAOperationCopyAttributeName(const char *typedKey);
-// Qualifies typedKey to the attribute name it stands for on this platform and stores that name's
-// string, its bytes kept whatever they are, in the empty field *key (its new reference now held
-// there): done, or out of memory.
-XAOutcome XAOperationStoreQualifiedKey(CFAllocatorRef allocator, const char *typedKey,
-                                       CFStringRef *key);
-// The bytes of a set or delete operation's key (not NULL), newly allocated, for its call on
-// target; NULL, with one line reported against the target on output, when memory fails.
-char *XAOperationCopyKeyReporting(CFStringRef key, const XATarget &target, XAOutput &output);
+// Qualifies typedKey to the attribute name it stands for on this platform and stores that name,
+// NUL-terminated bytes kept whatever they are, in the empty field *key of an operation being
+// made: done, or out of memory. The operation hands those bytes to every call it makes, and its
+// finalizer frees them with XAOperationFreeKey.
+XAOutcome XAOperationStoreQualifiedKey(const char *typedKey, char **key);
+// Frees the key that XAOperationStoreQualifiedKey stored in *key (if any) and empties the field.
+void XAOperationFreeKey(char **key);
 // Allocates the perform cell of a new operation and stores callBack in it. False when the cell
 // cannot be had; the operation is then unusable and its maker releases it.
 Boolean XAOperationInitPerform(XAOperationRef operation, XAOperationPerformCallBack callBack);
@@ -50,9 +51,12 @@ Boolean XAOperationInitPerform(XAOperationRef operation, XAOperationPerformCallB
 void XAOperationSetWritesAttributes(XAOperationRef operation);
 Boolean XAOperationWritesAttributes(XAOperationRef operation);
 // Calls the operation's call-back; false when it has no cell.
-Boolean XAOperationPerform(XAOperationRef operation, const XATarget &target, XAOutput &output);
-// Performs each of operations in order on target: the one way every file of a run, from the
-// command line or met by a walk, is acted on. Stops once the output says the run has ended.
-void XAOperationsPerform(CFArrayRef operations, const XATarget &target, XAOutput &output);
+Boolean XAOperationPerform(XAOperationRef operation, const XAPlan &plan, const XATarget &target,
+                           XAOutput &output);
+// Performs each of operations in order on target under plan: the one way every file of a run,
+// from the command line or met by a walk, is acted on. Stops once the output says the run has
+// ended.
+void XAOperationsPerform(CFArrayRef operations, const XAPlan &plan, const XATarget &target,
+                         XAOutput &output);
 // Frees the perform cell; every operation class's finalizer ends with it.
 void XAOperationFinalize(CFTypeRef operation);

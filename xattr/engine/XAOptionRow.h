@@ -1,13 +1,14 @@
 // One option of the command line, as the argument loop, the first pass and the help text read
 // it. Rows are of three kinds: an operation (it makes one operation and needs files), a setting
 // (it changes the whole command wherever it stands among the options, makes no operation and
-// does not count as one), and a stand-alone option (it needs no files and no operation, and is
-// performed once on no file). The rows themselves are the entry point's to hand in.
+// does not count as one), and a stand-alone option (it needs no files and no operation: a run of
+// its own, performed once). The rows themselves are the entry point's to hand in.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
+#include "engine/XAOutput.h"
 #include "engine/XAPlan.h"
 
 typedef const struct XAJobObject *XAJobRef;
@@ -20,6 +21,9 @@ typedef void (*XAOptionCreator)(XAJobRef job, const char *const arguments[], int
 // Stores a setting's operands (arguments as for XAOptionCreator) in the plan, printing nothing;
 // false when they are unusable.
 typedef bool (*XAOptionSettler)(XAPlan *plan, const char *const arguments[]);
+// A stand-alone option's run (arguments as for XAOptionCreator, lent for the whole run): does
+// what the option asks under plan, printing to output, once; no file, no operation.
+typedef void (*XAOptionRunner)(const char *const arguments[], const XAPlan &plan, XAOutput &output);
 
 struct XAOptionRow {
     XAOptionKind kind;
@@ -30,9 +34,13 @@ struct XAOptionRow {
     // NULL) for its operands.
     uint32_t switches;
     const char *spellings[4]; // the texts that select the row, whole and byte for byte; NULL ends
-    // Called by the argument loop at the option's place; may be NULL for a setting.
+    // Called by the argument loop at the option's place; may be NULL for a setting, and is NULL
+    // for a stand-alone option.
     XAOptionCreator create;
     XAOptionSettler settle;
+    // A stand-alone option's run, which the job performs when the line is one of them; NULL for
+    // the other kinds.
+    XAOptionRunner run;
     // The option's line in the help text, its newline included; NULL for the options that the
     // usage text already names.
     const char *help;

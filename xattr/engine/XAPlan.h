@@ -8,6 +8,7 @@
 
 #include "engine/XANamePatterns.h"
 #include "formats/XAValueEncoding.h"
+#include "platform/XATarget.h"
 
 struct XAOptionRow;
 
@@ -52,6 +53,11 @@ struct XAPlan {
     XAPlan &operator=(const XAPlan &) = delete;
 
     bool has(uint32_t switchBits) const { return (switches & switchBits) == switchBits; }
+    // How the files of the line treat a final symbolic link: acted on with XAPlanNoDereference,
+    // followed otherwise.
+    XAFinalLink finalLink() const {
+        return has(XAPlanNoDereference) ? XAFinalLink::ActOn : XAFinalLink::Follow;
+    }
 };
 
 // The first pass over the options of argv[1..argc-1] (up to the first file, or an option that

@@ -19,9 +19,10 @@ static void XARaiseDescriptorLimit() {
     }
 }
 
-XATreeRun::XATreeRun(CFArrayRef operations, XAOutput &output, XAFinalLink link,
+XATreeRun::XATreeRun(CFArrayRef operations, const XAPlan &plan, XAOutput &output,
                      XAEntryOpening opening)
-    : operations_(operations), output_(output), link_(link), opening_(opening) {
+    : operations_(operations), plan_(plan), output_(output), link_(plan.finalLink()),
+      opening_(opening) {
     XARaiseDescriptorLimit();
 }
 
@@ -34,7 +35,7 @@ void XATreeRun::performBelow(const XATarget &top) {
         struct stat status;
         if (fstat(top.descriptor(), &status) == 0 && S_ISDIR(status.st_mode)) {
             XAReportFailure(output_, top.path(), nullptr,
-                            "cannot walk without /proc on this kernel");
+                            XAOutcome::Refused("cannot walk without /proc on this kernel"));
         }
         return;
     }
@@ -51,11 +52,11 @@ bool XATreeRun::ended(void *context) {
 }
 
 void XATreeRun::problem(void *context, const char *path, XAOutcome why) {
-    XAReportFailure(static_cast<XATreeRun *>(context)->output_, path, nullptr, why.reason());
+    XAReportFailure(static_cast<XATreeRun *>(context)->output_, path, nullptr, why);
 }
 
 void XATreeRun::performAll(const XATarget &target) {
-    XAOperationsPerform(operations_, target.readingInto(&buffers_), output_);
+    XAOperationsPerform(operations_, plan_, target.readingInto(&buffers_), output_);
 }
 
 void XATreeRun::performOn(const XATreeWalkEntry &entry) {
@@ -83,8 +84,8 @@ void XATreeRun::performOn(const XATreeWalkEntry &entry) {
 void XATreeRun::performOnEntry(const XATreeWalkEntry &entry) {
     const XAFinalLink link = XAFinalLink::ActOn;
     const XAReachedEntry reached(entry.folder, entry.name, entry.path, link, opening_);
-    if (reached.error() != 0) {
-        XAReportFailure(output_, entry.path, nullptr, std::strerror(reached.error()));
+    if (!reached.outcome().done()) {
+        XAReportFailure(output_, entry.path, nullptr, reached.outcome());
         return;
     }
     performAll(reached.target());

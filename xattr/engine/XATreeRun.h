@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/XAOutput.h"
+#include "engine/XAPlan.h"
 #include "engine/XATreeWalk.h"
 #include "platform/XAReachedEntry.h"
 #include "platform/XATarget.h"
@@ -13,12 +14,13 @@
 
 class XATreeRun {
   public:
-    // operations (lent) are performed in order on each entry, printing to output. With
-    // XAFinalLink::ActOn the links met are acted on themselves; otherwise they are passed over.
+    // operations (lent) are performed in order on each entry under plan (lent), printing to
+    // output. When the plan acts on links themselves (XAFinalLink::ActOn) the links met are
+    // acted on; otherwise they are passed over.
     // opening says whether a regular file is given a descriptor of its own where the way of
     // reaching entries allows (worth it when each file takes several calls). Raises the soft
     // limit of open files to the hard one, since the walk holds a descriptor for each level.
-    XATreeRun(CFArrayRef operations, XAOutput &output, XAFinalLink link, XAEntryOpening opening);
+    XATreeRun(CFArrayRef operations, const XAPlan &plan, XAOutput &output, XAEntryOpening opening);
 
     // When top, a directory argument as the run reached it, is open as a folder, performs the
     // operations on every entry below it, depth first, each folder's entries in byte order of
@@ -36,6 +38,7 @@ class XATreeRun {
     void performAll(const XATarget &target);
 
     CFArrayRef operations_;
+    const XAPlan &plan_;
     XAOutput &output_;
     XAFinalLink link_;
     XAEntryOpening opening_;

@@ -41,7 +41,7 @@ XAOutcome XADumpReader::next(XADumpEvent *event) {
         event->line = line.number;
         if (readLine(line, event, &outcome)) {
             // Past a path that could not be kept, no attribute could be told whose it is.
-            stopped_ = !outcome.done();
+            stopped_ = !outcome.done() && outcome.kind != XAOutcomeKind::Refused;
             return outcome;
         }
     }
@@ -51,7 +51,8 @@ bool XADumpReader::readLine(XALine &line, XADumpEvent *event, XAOutcome *outcome
     if (line.tooLong) {
         // Its attributes cannot be told from the previous block's if it was a "# file:" line.
         bool fileLine = StartsWithFilePrefix(line.bytes, line.length);
-        return error(event, "line is longer than 1 MiB", fileLine ? Block::Broken : block_);
+        return refuse(outcome, XAOutcome::Refused("line is longer than 1 MiB"),
+                      fileLine ? Block::Broken : block_);
     }
     // Lines may end in CR LF, as an editor of another system writes them.
     if (line.length > 0 && line.bytes[line.length - 1] == '\r') {
@@ -62,7 +63,7 @@ bool XADumpReader::readLine(XALine &line, XADumpEvent *event, XAOutcome *outcome
         return false;
     }
     if (line.bytes[0] != '#') {
-        return readAttributeLine(line, event);
+        return readAttributeLine(line, event, outcome);
     }
     // Lines that begin with "#" other than "# file:" ones are comments.
     return StartsWithFilePrefix(line.bytes, line.length) && readFileLine(line, event, outcome);
@@ -72,10 +73,10 @@ bool XADumpReader::readFileLine(XALine &line, XADumpEvent *event, XAOutcome *out
     char *path = line.bytes + kFilePrefixLength;
     size_t length = XADumpUnescapeField(path, line.length - kFilePrefixLength);
     if (length == 0) {
-        return error(event, "no path after \"# file:\"", Block::Broken);
+        return refuse(outcome, XAOutcome::Refused("no path after \"# file:\""), Block::Broken);
     }
     if (std::memchr(path, '\0', length) != nullptr) {
-        return error(event, "path holds a NUL byte", Block::Broken);
+        return refuse(outcome, XAOutcome::Refused("path holds a NUL byte"), Block::Broken);
     }
     if (length + 1 > pathCapacity_) {
         // Grown, never shrunk: at most one line long.
@@ -98,27 +99,28 @@ bool XADumpReader::readFileLine(XALine &line, XADumpEvent *event, XAOutcome *out
     return true;
 }
 
-bool XADumpReader::readAttributeLine(XALine &line, XADumpEvent *event) {
+bool XADumpReader::readAttributeLine(XALine &line, XADumpEvent *event, XAOutcome *outcome) {
     if (block_ == Block::Broken) {
         return false;
     }
     if (block_ == Block::None) {
-        return error(event, "attribute line outside a \"# file:\" block", Block::Broken);
+        return refuse(outcome, XAOutcome::Refused("attribute line outside a \"# file:\" block"),
+                      Block::Broken);
     }
     char *equals = static_cast<char *>(std::memchr(line.bytes, '=', line.length));
     if (equals == nullptr) {
-        return error(event, "no \"=\" in attribute line", block_);
+        return refuse(outcome, XAOutcome::Refused("no \"=\" in attribute line"), block_);
     }
     size_t nameLength = XADumpUnescapeField(line.bytes, static_cast<size_t>(equals - line.bytes));
     if (nameLength == 0) {
-        return error(event, "attribute name is empty", block_);
+        return refuse(outcome, XAOutcome::Refused("attribute name is empty"), block_);
     }
     // An indented line is a slip of the hand, not a name: no attribute name has a blank first.
     if (line.bytes[0] == ' ' || line.bytes[0] == '\t') {
-        return error(event, "attribute name begins with a blank", block_);
+        return refuse(outcome, XAOutcome::Refused("attribute name begins with a blank"), block_);
     }
     if (std::memchr(line.bytes, '\0', nameLength) != nullptr) {
-        return error(event, "attribute name holds a NUL byte", block_);
+        return refuse(outcome, XAOutcome::Refused("attribute name holds a NUL byte"), block_);
     }
     line.bytes[nameLength] = '\0';
     event->path = path_.get();
@@ -127,10 +129,10 @@ bool XADumpReader::readAttributeLine(XALine &line, XADumpEvent *event) {
     event->nameLength = nameLength;
     char *value = equals + 1;
     size_t valueLength = 0;
-    const char *reason = XADumpDecodeValue(
+    XAOutcome decoded = XADumpDecodeValue(
         value, line.length - static_cast<size_t>(value - line.bytes), &valueLength);
-    if (reason != nullptr) {
-        return error(event, reason, block_);
+    if (!decoded.done()) {
+        return refuse(outcome, decoded, block_);
     }
     event->kind = XADumpEventKind::Attribute;
     event->value = reinterpret_cast<const uint8_t *>(value);
@@ -138,9 +140,8 @@ bool XADumpReader::readAttributeLine(XALine &line, XADumpEvent *event) {
     return true;
 }
 
-bool XADumpReader::error(XADumpEvent *event, const char *reason, Block block) {
+bool XADumpReader::refuse(XAOutcome *outcome, XAOutcome why, Block block) {
     block_ = block;
-    event->kind = XADumpEventKind::Error;
-    event->reason = reason;
+    *outcome = why;
     return true;
 }

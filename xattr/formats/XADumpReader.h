@@ -1,6 +1,7 @@
 // Reads a dump, ours or one that the common tools wrote, line by line in bounded memory, as a
-// stream of events: a file (its "# file:" line), an attribute of that file, or a line that is
-// not part of the format. Blank lines end a block; other lines that begin with "#" are comments.
+// stream of events: a file (its "# file:" line) or an attribute of that file; a line that is not
+// part of the format is refused, and reading goes on after it. Blank lines end a block; other lines
+// that begin with "#" are comments.
 //
 // An attribute line outside a block (before the first "# file:" line, or after the blank line
 // that ended one) is reported once, and the lines after it are passed over up to the next
@@ -15,38 +16,38 @@
 #include "runtime/XAMallocHolder.h"
 #include "runtime/XAOutcome.h"
 
-enum class XADumpEventKind { File, Attribute, Error };
+enum class XADumpEventKind { File, Attribute };
 
 // One event. Its texts are the reader's, valid until the next call.
 struct XADumpEvent {
-    XADumpEventKind kind = XADumpEventKind::Error;
-    long line = 0; // the dump's line it comes from, counted from 1
-    // File and Attribute, and an Error of a value that does not decode: the path of the block,
-    // NUL-terminated.
+    XADumpEventKind kind = XADumpEventKind::File;
+    long line = 0; // the dump's line it comes from (or the refused line), counted from 1
+    // File and Attribute, and a refused line of a value that does not decode: the path of the
+    // block, NUL-terminated.
     const char *path = nullptr;
     size_t pathLength = 0;
     // Attribute: its name (NUL-terminated; never empty, no NUL in it, no blank first) and its
-    // value's bytes; an Error of a value that does not decode has the name alone.
+    // value's bytes; a refused line of a value that does not decode has the name alone.
     const char *name = nullptr;
     size_t nameLength = 0;
     const uint8_t *value = nullptr;
     size_t valueLength = 0;
-    // Error: why the line is not part of the format.
-    const char *reason = nullptr;
 };
 
 class XADumpReader {
   public:
-    // As XALineReader's; a line past the limit is an error said to be longer than 1 MiB, the
-    // limit of every dump but those of tests.
+    // As XALineReader's; a line past the limit is refused as longer than 1 MiB, the limit of
+    // every dump but those of tests.
     explicit XADumpReader(int descriptor, XALineReader::Limits limits = {})
         : lines_(descriptor, limits) {}
     XADumpReader(const uint8_t *bytes, size_t length, size_t piece,
                  XALineReader::Limits limits = {})
         : lines_(bytes, length, piece, limits) {}
 
-    // The next event: Done with *event; Absent at the end of the dump; Failed with the read's
-    // errno, or OutOfMemory, after which there are no more events.
+    // The next event: Done with *event; Refused, the outcome's phrase saying why, when the line
+    // event->line is not part of the format, after which reading goes on; Absent at the end of
+    // the dump; Failed with the read's errno, or OutOfMemory, after which there are no more
+    // events.
     XAOutcome next(XADumpEvent *event);
 
   private:
@@ -56,11 +57,12 @@ class XADumpReader {
         Broken, // its attribute lines are passed over
     };
 
-    // The event of one line, or false when the line makes none.
+    // The event of one line, with *outcome not Done when the line is refused or the reader
+    // fails; false when the line makes none.
     bool readLine(XALine &line, XADumpEvent *event, XAOutcome *outcome);
     bool readFileLine(XALine &line, XADumpEvent *event, XAOutcome *outcome);
-    bool readAttributeLine(XALine &line, XADumpEvent *event);
-    bool error(XADumpEvent *event, const char *reason, Block block);
+    bool readAttributeLine(XALine &line, XADumpEvent *event, XAOutcome *outcome);
+    bool refuse(XAOutcome *outcome, XAOutcome why, Block block);
 
     XALineReader lines_;
     XAMallocHolder path_;

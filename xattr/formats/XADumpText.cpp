@@ -247,7 +247,8 @@ size_t XADumpUnescapeField(char *text, size_t length) {
     }
 }
 
-const char *XADumpDecodeValue(char *text, size_t length, size_t *decoded) {
+// The reason the value is not one of the forms of XADumpDecodeValue, or NULL when it decoded.
+static const char *XADumpValueProblem(char *text, size_t length, size_t *decoded) {
     auto *out = reinterpret_cast<uint8_t *>(text);
     if (length == 0) {
         *decoded = 0;
@@ -267,4 +268,9 @@ const char *XADumpDecodeValue(char *text, size_t length, size_t *decoded) {
     }
     size_t stop = 0;
     return DecodeEscapes(text, 0, length, false, text, decoded, &stop);
+}
+
+XAOutcome XADumpDecodeValue(char *text, size_t length, size_t *decoded) {
+    const char *problem = XADumpValueProblem(text, length, decoded);
+    return problem == nullptr ? XAOutcome::Done() : XAOutcome::Refused(problem);
 }

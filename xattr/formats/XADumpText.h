@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "formats/XATextBuffer.h"
+#include "runtime/XAOutcome.h"
 
 // Which field a text is: names also escape "=" (it ends them) and a leading "#".
 enum class XADumpField { Path, Name };
@@ -30,6 +31,6 @@ void XADumpPutQuoted(XATextBuffer &out, const uint8_t *bytes, size_t length);
 size_t XADumpUnescapeField(char *text, size_t length);
 
 // Decodes a value as a dump writes it, in place: "" or nothing (empty), "text" with its escapes,
-// 0x/0X and hex digits, 0s/0S and base64, or bare text with the same escapes as "text". NULL
-// when done (*decoded is the byte count), else the reason the value is not one of these.
-const char *XADumpDecodeValue(char *text, size_t length, size_t *decoded);
+// 0x/0X and hex digits, 0s/0S and base64, or bare text with the same escapes as "text". Done
+// (*decoded is the byte count), or refused with the reason the value is not one of these.
+XAOutcome XADumpDecodeValue(char *text, size_t length, size_t *decoded);

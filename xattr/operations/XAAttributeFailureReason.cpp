@@ -23,9 +23,9 @@ const char *XAAttributeFailurePhrase(int error, const char *name) {
     return nullptr;
 }
 
-const char *XAAttributeFailureReason(int error, const char *name) {
+XAOutcome XAAttributeFailure(int error, const char *name) {
     const char *phrase = XAAttributeFailurePhrase(error, name);
-    return phrase != nullptr ? phrase : std::strerror(error);
+    return phrase != nullptr ? XAOutcome::Refused(phrase) : XAOutcome::Refusal(error);
 }
 
 const char *XAAttributeNameLengthPhrase(const char *name) {
@@ -35,10 +35,10 @@ const char *XAAttributeNameLengthPhrase(const char *name) {
     return nullptr;
 }
 
-const char *XANameListFailureReason(int error) {
+XAOutcome XANameListFailure(int error) {
     // What the listing call says when a file's names take more than the most it hands out.
     if (error == E2BIG) {
-        return "name list is larger than the kernel allows (64 KiB)";
+        return XAOutcome::Refused("name list is larger than the kernel allows (64 KiB)");
     }
-    return std::strerror(error);
+    return XAOutcome::Refusal(error);
 }

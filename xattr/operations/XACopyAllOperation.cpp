@@ -35,16 +35,17 @@ static const uint8_t *XACopyAllPairBytes(CFArrayRef pairs, CFIndex index) {
     return CFDataGetBytePtr(static_cast<CFDataRef>(CFArrayGetValueAtIndex(pairs, index)));
 }
 
-static Boolean XACopyAllOperationPerform(XAOperationRef cf, const XATarget &target,
-                                         XAOutput &output) {
+static Boolean XACopyAllOperationPerform(XAOperationRef cf, const XAPlan & /*plan*/,
+                                         const XATarget &target, XAOutput &output) {
     CFArrayRef pairs = XACopyAllOperationGetFields(cf)->pairs;
     CFIndex count = CFArrayGetCount(pairs);
     for (CFIndex index = 0; index + 1 < count; index += 2) {
         const char *name = reinterpret_cast<const char *>(XACopyAllPairBytes(pairs, index));
         auto value = static_cast<CFDataRef>(CFArrayGetValueAtIndex(pairs, index + 1));
-        if (target.setValue(name, CFDataGetBytePtr(value),
-                            static_cast<size_t>(CFDataGetLength(value)), 0) != 0) {
-            XAReportFailure(output, target.path(), name, XAAttributeFailureReason(errno, name));
+        const XAOutcome written = target.setValue(name, CFDataGetBytePtr(value),
+                                                  static_cast<size_t>(CFDataGetLength(value)), 0);
+        if (!written.done()) {
+            XAReportFailure(output, target.path(), name, XAAttributeFailure(written.error, name));
         }
     }
     return false;
@@ -106,8 +107,8 @@ XAMade<XACopyAllOperationRef> XACopyAllOperationMakeFromPath(CFAllocatorRef allo
         return Made::Not(XAOutcome::OutOfMemory());
     }
     const XAReachedTarget reached(path, XAFinalLink::Follow);
-    if (reached.error() != 0) {
-        return Made::Not(XAOutcome::Failed(reached.error()));
+    if (!reached.outcome().done()) {
+        return Made::Not(XAOutcome::Failed(reached.outcome().error));
     }
     XAOutcome read = XACopyAllReadSource(reached.target(), names, fields->pairs);
     if (!read.done()) {
@@ -123,12 +124,12 @@ void XAJobAddCopyAllOperation(XAJobRef job, const char *const arguments[], int32
     XAResolvedPath resolved = XAResolvePath(argument);
     XAPrintResolvedPathEcho(output, XAJobGetPlan(job), resolved);
     if (!resolved.outcome.done()) {
-        XAReportFailure(output, argument, nullptr, resolved.outcome.reason());
+        XAReportFailure(output, argument, nullptr, resolved.outcome);
         return;
     }
     XAMallocHolder path(XACopyUTF8String(resolved.path.get()));
     if (!path) {
-        XAReportFailure(output, argument, nullptr, "out of memory");
+        XAReportFailure(output, argument, nullptr, XAOutcome::OutOfMemory());
         return;
     }
     XAMade<XACopyAllOperationRef> made =
@@ -136,11 +137,11 @@ void XAJobAddCopyAllOperation(XAJobRef job, const char *const arguments[], int32
     if (!made.done()) {
         XAReportFailure(output, path.get(), nullptr,
                         made.outcome.kind == XAOutcomeKind::Failed
-                            ? XANameListFailureReason(made.outcome.error)
-                            : made.outcome.reason());
+                            ? XANameListFailure(made.outcome.error)
+                            : made.outcome);
         return;
     }
     if (!XAJobAppendOperation(job, made.object.get())) {
-        XAPrintError(output, "xattr: %s: out of memory\n", arguments[0]);
+        XAReportFailure(output, arguments[0], nullptr, XAOutcome::OutOfMemory());
     }
 }

@@ -10,6 +10,5 @@ XA_DECLARE_CLASS(XADeleteAllOperation)
 
 // The creator of --delete-all: one operation over the plan's patterns, appended to the job.
 void XAJobAddDeleteAllOperation(XAJobRef job, const char *const arguments[], int32_t layout);
-// A new operation over names (lent, outliving it), or NULL when memory fails.
-XADeleteAllOperationRef XADeleteAllOperationCreate(CFAllocatorRef allocator,
-                                                   const XANamePatterns *names);
+// A new operation over the plan's patterns, or NULL when memory fails.
+XADeleteAllOperationRef XADeleteAllOperationCreate(CFAllocatorRef allocator);

@@ -14,8 +14,6 @@
 
 struct XADumpOperationObject {
     XAOperationFields operation;
-    XAValueEncoding encoding;
-    const XANamePatterns *names;
     XAJSONLineOperationRef json; // with --json: the line the dump adds to, lent by the job
 };
 
@@ -82,15 +80,16 @@ static bool XADumpOperationSortNames(const XANameList &list, const XANamePattern
     return appended;
 }
 
-static Boolean XADumpOperationPerform(XAOperationRef cf, const XATarget &target, XAOutput &output) {
+static Boolean XADumpOperationPerform(XAOperationRef cf, const XAPlan &plan, const XATarget &target,
+                                      XAOutput &output) {
     const XADumpOperationObject *operation = XADumpOperationGetFields(cf);
     XANameList list;
     if (target.path() == nullptr || !XAReadNameListReporting(target, output, &list)) {
         return false;
     }
     XAGrowableArray<const char *> names;
-    if (!XADumpOperationSortNames(list, *operation->names, &names)) {
-        XAReportFailure(output, target.path(), nullptr, "out of memory");
+    if (!XADumpOperationSortNames(list, plan.names, &names)) {
+        XAReportFailure(output, target.path(), nullptr, XAOutcome::OutOfMemory());
         return false;
     }
     if (operation->json != nullptr) {
@@ -99,7 +98,7 @@ static Boolean XADumpOperationPerform(XAOperationRef cf, const XATarget &target,
         }
         return false;
     }
-    XADumpWriter writer({XADumpOperationWrite, &output}, operation->encoding);
+    XADumpWriter writer({XADumpOperationWrite, &output}, plan.encoding);
     writer.beginFile(target.path(), std::strlen(target.path()));
     for (size_t index = 0; index < names.count(); ++index) {
         XADumpOperationWriteAttribute(target, output, writer, names[index]);
@@ -108,29 +107,20 @@ static Boolean XADumpOperationPerform(XAOperationRef cf, const XATarget &target,
     return false;
 }
 
-XADumpOperationRef XADumpOperationCreate(CFAllocatorRef allocator, XAValueEncoding encoding,
-                                         const XANamePatterns *names) {
-    auto operation = CFRef<XADumpOperationRef>::adopt(static_cast<XADumpOperationRef>(
-        XAOperationCreate(allocator, XADumpOperationTypeID, sizeof(XADumpOperationObject),
-                          XADumpOperationPerform)));
-    if (!operation) {
-        return nullptr;
-    }
-    XADumpOperationGetFields(operation.get())->encoding = encoding;
-    XADumpOperationGetFields(operation.get())->names = names;
-    return operation.leak();
+XADumpOperationRef XADumpOperationCreate(CFAllocatorRef allocator) {
+    return static_cast<XADumpOperationRef>(XAOperationCreate(
+        allocator, XADumpOperationTypeID, sizeof(XADumpOperationObject), XADumpOperationPerform));
 }
 
 void XAJobAddDumpOperation(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
     const XAPlan &plan = XAJobGetPlan(job);
-    auto operation = CFRef<XADumpOperationRef>::adopt(
-        XADumpOperationCreate(CFGetAllocator(job), plan.encoding, &plan.names));
+    auto operation = CFRef<XADumpOperationRef>::adopt(XADumpOperationCreate(CFGetAllocator(job)));
     XAJSONLineOperationRef line = nullptr;
     if (operation && plan.has(XAPlanJSON)) {
         line = XAJobJoinJSONLine(job, true);
     }
     if (!operation || (plan.has(XAPlanJSON) && line == nullptr)) {
-        XAPrintError(XAJobGetOutput(job), "xattr: %s: out of memory\n", arguments[0]);
+        XAReportFailure(XAJobGetOutput(job), arguments[0], nullptr, XAOutcome::OutOfMemory());
         return;
     }
     if (line != nullptr) {

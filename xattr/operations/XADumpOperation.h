@@ -11,7 +11,6 @@ XA_DECLARE_CLASS(XADumpOperation)
 // The creator of --dump: a dump operation stored as the job's last operation, so that it runs
 // after everything else on each file, and several count as one.
 void XAJobAddDumpOperation(XAJobRef job, const char *const arguments[], int32_t layout);
-// A new dump operation in encoding showing the names that names (lent, outliving the operation)
-// lets through; NULL when memory fails.
-XADumpOperationRef XADumpOperationCreate(CFAllocatorRef allocator, XAValueEncoding encoding,
-                                         const XANamePatterns *names);
+// A new dump operation, writing in the plan's encoding the names that its patterns let through;
+// NULL when memory fails.
+XADumpOperationRef XADumpOperationCreate(CFAllocatorRef allocator);

@@ -14,9 +14,8 @@
 
 struct XAGetOperationObject {
     XAOperationFields operation;
-    CFStringRef key;
+    char *key; // the qualified attribute name
     int32_t parseable;
-    XAValueEncoding encoding;
     XAJSONLineOperationRef json; // with --json: the line the get adds to, lent by the job
 };
 
@@ -26,7 +25,7 @@ static XAGetOperationObject *XAGetOperationGetFields(CFTypeRef operation) {
 
 static void XAGetOperationFinalize(CFTypeRef cf) {
     XAGetOperationObject *operation = XAGetOperationGetFields(cf);
-    XAReleaseField(&operation->key);
+    XAOperationFreeKey(&operation->key);
     XAOperationFinalize(cf);
 }
 
@@ -35,23 +34,18 @@ XA_DEFINE_CLASS(XAGetOperation);
 // The read of a value is offered exactly its queried size.
 static constexpr size_t XAGetOfferedSlack = 0;
 
-static Boolean XAGetOperationPerform(XAOperationRef cf, const XATarget &target, XAOutput &output) {
+static Boolean XAGetOperationPerform(XAOperationRef cf, const XAPlan &plan, const XATarget &target,
+                                     XAOutput &output) {
     const XAGetOperationObject *operation = XAGetOperationGetFields(cf);
-    XAMallocHolder key(XACopyUTF8String(operation->key));
-    if (!key) {
-        XAReportFailure(output, target.path(),
-                        CFStringGetCStringPtr(operation->key, kCFStringEncodingUTF8),
-                        "out of memory");
-        return false;
-    }
+    const char *key = operation->key;
     if (operation->json == nullptr) {
         XAPrintHeaderLine(output, target.path(), operation->parseable);
     }
     // No file can have an attribute whose name the system refuses as too long; say so, as a
     // set of that name does, where a missing key stays quiet.
-    const char *tooLong = XAAttributeNameLengthPhrase(key.get());
+    const char *tooLong = XAAttributeNameLengthPhrase(key);
     if (tooLong != nullptr) {
-        XAReportFailure(output, target.path(), key.get(), tooLong);
+        XAReportFailure(output, target.path(), key, XAOutcome::Refused(tooLong));
         return false;
     }
     XANameList names;
@@ -60,11 +54,11 @@ static Boolean XAGetOperationPerform(XAOperationRef cf, const XATarget &target, 
     }
     // Only a name the list reports is printed; the walk goes on past a match.
     XAForEachName(names, [&](const char *name) {
-        if (std::strcmp(name, key.get()) == 0 && operation->json != nullptr) {
+        if (std::strcmp(name, key) == 0 && operation->json != nullptr) {
             XAJSONLineAdd(operation->json, target, output, name);
-        } else if (std::strcmp(name, key.get()) == 0) {
+        } else if (std::strcmp(name, key) == 0) {
             XAPrintAttribute(target, output, name, XAGetOfferedSlack, operation->parseable,
-                             XANameWidthUnpadded, operation->encoding);
+                             XANameWidthUnpadded, plan.encoding);
         }
         return true;
     });
@@ -75,9 +69,8 @@ XAGetOperationRef XAGetOperationCreateWithKey(CFAllocatorRef allocator, const ch
     auto operation =
         CFRef<XAGetOperationRef>::adopt(static_cast<XAGetOperationRef>(XAOperationCreate(
             allocator, XAGetOperationTypeID, sizeof(XAGetOperationObject), XAGetOperationPerform)));
-    if (!operation || !XAOperationStoreQualifiedKey(allocator, key,
-                                                    &XAGetOperationGetFields(operation.get())->key)
-                           .done()) {
+    if (!operation ||
+        !XAOperationStoreQualifiedKey(key, &XAGetOperationGetFields(operation.get())->key).done()) {
         return nullptr;
     }
     return operation.leak();
@@ -97,10 +90,8 @@ void XAJobAddGetOperation(XAJobRef job, const char *const arguments[], int32_t l
     }
     if (fields == nullptr || (plan.has(XAPlanJSON) && fields->json == nullptr) ||
         !XAJobAppendOperation(job, operation.get())) {
-        XAPrintError(XAJobGetOutput(job), "xattr: %s: %s: out of memory\n", arguments[0],
-                     arguments[1]);
+        XAReportFailure(XAJobGetOutput(job), arguments[0], arguments[1], XAOutcome::OutOfMemory());
         return;
     }
     XAGetOperationSetParseable(operation.get(), layout);
-    fields->encoding = plan.encoding;
 }

@@ -9,8 +9,7 @@
 
 struct XAGetValueOperationObject {
     XAOperationFields operation;
-    char *key; // the attribute's name, from malloc
-    XAValueEncoding encoding;
+    char *key;                   // the qualified attribute name
     XAJSONLineOperationRef json; // with --json: the line the value goes to, lent by the job
 };
 
@@ -21,8 +20,7 @@ static XAGetValueOperationObject *XAGetValueOperationGetFields(CFTypeRef operati
 
 static void XAGetValueOperationFinalize(CFTypeRef cf) {
     XAGetValueOperationObject *operation = XAGetValueOperationGetFields(cf);
-    std::free(operation->key);
-    operation->key = nullptr;
+    XAOperationFreeKey(&operation->key);
     XAOperationFinalize(cf);
 }
 
@@ -30,13 +28,14 @@ XA_DEFINE_CLASS(XAGetValueOperation);
 
 // The user asked for the value's bytes, so a file without the attribute is a failure; an
 // empty value writes nothing in text (its encoded form otherwise) and is none.
-static Boolean XAGetValueOperationPerform(XAOperationRef cf, const XATarget &target,
-                                          XAOutput &output) {
+static Boolean XAGetValueOperationPerform(XAOperationRef cf, const XAPlan &plan,
+                                          const XATarget &target, XAOutput &output) {
     const XAGetValueOperationObject *operation = XAGetValueOperationGetFields(cf);
     XAValue value;
     XAOutcome outcome = XAReadValue(target, operation->key, 0, 0, &value);
     if (outcome.kind == XAOutcomeKind::Absent) {
-        XAReportFailure(output, target.path(), operation->key, "no such attribute");
+        XAReportFailure(output, target.path(), operation->key,
+                        XAOutcome::Refused("no such attribute"));
         return false;
     }
     if (!outcome.done() && outcome.kind != XAOutcomeKind::Empty) {
@@ -48,17 +47,16 @@ static Boolean XAGetValueOperationPerform(XAOperationRef cf, const XATarget &tar
         XAJSONLineAddValue(operation->json, target, operation->key, value.data(), length);
         return false;
     }
-    if (operation->encoding == XAValueEncoding::Text) {
+    if (plan.encoding == XAValueEncoding::Text) {
         output.text(XAOutputStream::Results, reinterpret_cast<const char *>(value.data()), length);
         return false;
     }
-    XAPrintValue(output, value.data(), static_cast<CFIndex>(length), operation->encoding);
+    XAPrintValue(output, value.data(), static_cast<CFIndex>(length), plan.encoding);
     output.literal(XAOutputStream::Results, "\n");
     return false;
 }
 
-XAGetValueOperationRef XAGetValueOperationCreate(CFAllocatorRef allocator, const char *key,
-                                                 XAValueEncoding encoding) {
+XAGetValueOperationRef XAGetValueOperationCreate(CFAllocatorRef allocator, const char *key) {
     auto operation = CFRef<XAGetValueOperationRef>::adopt(static_cast<XAGetValueOperationRef>(
         XAOperationCreate(allocator, XAGetValueOperationTypeID, sizeof(XAGetValueOperationObject),
                           XAGetValueOperationPerform)));
@@ -66,15 +64,13 @@ XAGetValueOperationRef XAGetValueOperationCreate(CFAllocatorRef allocator, const
         return nullptr;
     }
     XAGetValueOperationObject *fields = XAGetValueOperationGetFields(operation.get());
-    fields->key = XAOperationCopyAttributeName(key);
-    fields->encoding = encoding;
-    return fields->key != nullptr ? operation.leak() : nullptr;
+    return XAOperationStoreQualifiedKey(key, &fields->key).done() ? operation.leak() : nullptr;
 }
 
 void XAJobAddGetValueOperation(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
     const XAPlan &plan = XAJobGetPlan(job);
     auto operation = CFRef<XAGetValueOperationRef>::adopt(
-        XAGetValueOperationCreate(CFGetAllocator(job), arguments[1], plan.encoding));
+        XAGetValueOperationCreate(CFGetAllocator(job), arguments[1]));
     XAGetValueOperationObject *fields =
         operation ? XAGetValueOperationGetFields(operation.get()) : nullptr;
     if (fields != nullptr && plan.has(XAPlanJSON)) {
@@ -82,7 +78,6 @@ void XAJobAddGetValueOperation(XAJobRef job, const char *const arguments[], int3
     }
     if (fields == nullptr || (plan.has(XAPlanJSON) && fields->json == nullptr) ||
         !XAJobAppendOperation(job, operation.get())) {
-        XAPrintError(XAJobGetOutput(job), "xattr: %s: %s: out of memory\n", arguments[0],
-                     arguments[1]);
+        XAReportFailure(XAJobGetOutput(job), arguments[0], arguments[1], XAOutcome::OutOfMemory());
     }
 }

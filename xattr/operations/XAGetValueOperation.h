@@ -9,8 +9,7 @@ typedef const struct XAGetValueOperationObject *XAGetValueOperationRef;
 XA_DECLARE_CLASS(XAGetValueOperation)
 
 // The creator of --get-value: one operation for the key arguments[1] (taken in the platform's
-// namespace), in the plan's encoding, appended to the job.
+// namespace), appended to the job; it writes in the plan's encoding.
 void XAJobAddGetValueOperation(XAJobRef job, const char *const arguments[], int32_t layout);
-// A new operation for key in encoding, or NULL when memory fails.
-XAGetValueOperationRef XAGetValueOperationCreate(CFAllocatorRef allocator, const char *key,
-                                                 XAValueEncoding encoding);
+// A new operation for key, or NULL when memory fails.
+XAGetValueOperationRef XAGetValueOperationCreate(CFAllocatorRef allocator, const char *key);

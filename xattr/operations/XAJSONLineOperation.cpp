@@ -134,11 +134,11 @@ void XAJSONLineAdd(XAJSONLineOperationRef cf, const XATarget &target, XAOutput &
 
 // Performs the dump, then writes the line of target and forgets it. The line is of the
 // program's own making and safe for a terminal as it stands, so it is written as it is.
-static Boolean XAJSONLineOperationPerform(XAOperationRef cf, const XATarget &target,
-                                          XAOutput &output) {
+static Boolean XAJSONLineOperationPerform(XAOperationRef cf, const XAPlan &plan,
+                                          const XATarget &target, XAOutput &output) {
     XAJSONLineOperationObject *line = XAJSONLineGetFields(cf);
     if (line->dump != nullptr) {
-        XAOperationPerform(line->dump, target, output);
+        XAOperationPerform(line->dump, plan, target, output);
     }
     if (target.path() == nullptr) {
         return false;
@@ -149,7 +149,7 @@ static Boolean XAJSONLineOperationPerform(XAOperationRef cf, const XATarget &tar
     state->writer.endArray();
     state->writer.endObject();
     if (state->writer.failed() || !state->line.append('\n')) {
-        XAReportFailure(output, target.path(), nullptr, "out of memory");
+        XAReportFailure(output, target.path(), nullptr, XAOutcome::OutOfMemory());
         return false;
     }
     output.literal(XAOutputStream::Results, state->line.data(), state->line.count());

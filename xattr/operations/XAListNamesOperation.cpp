@@ -10,7 +10,6 @@
 
 struct XAListNamesOperationObject {
     XAOperationFields operation;
-    const XANamePatterns *names; // the job's --match patterns, lent by the job that holds this
     XAJSONLineOperationRef json; // with --json: the line the names go to, lent by the job
 };
 
@@ -26,8 +25,8 @@ static void XAListNamesOperationFinalize(CFTypeRef cf) {
 XA_DEFINE_CLASS(XAListNamesOperation);
 
 // The names alone: no value is read, so an empty or unreadable one is listed like any other.
-static Boolean XAListNamesOperationPerform(XAOperationRef cf, const XATarget &target,
-                                           XAOutput &output) {
+static Boolean XAListNamesOperationPerform(XAOperationRef cf, const XAPlan &plan,
+                                           const XATarget &target, XAOutput &output) {
     const XAListNamesOperationObject *operation = XAListNamesOperationGetFields(cf);
     if (operation->json == nullptr) {
         XAPrintHeaderLine(output, target.path(), XAOptionLayoutHuman);
@@ -37,9 +36,9 @@ static Boolean XAListNamesOperationPerform(XAOperationRef cf, const XATarget &ta
         return false;
     }
     XAForEachName(names, [&](const char *name) {
-        if (operation->names->matches(name) && operation->json != nullptr) {
+        if (plan.names.matches(name) && operation->json != nullptr) {
             XAJSONLineAdd(operation->json, target, output, name);
-        } else if (operation->names->matches(name)) {
+        } else if (plan.names.matches(name)) {
             output.literal(XAOutputStream::Results, "\t");
             output.text(XAOutputStream::Results, name, std::strlen(name));
             output.literal(XAOutputStream::Results, "\n");
@@ -49,28 +48,22 @@ static Boolean XAListNamesOperationPerform(XAOperationRef cf, const XATarget &ta
     return false;
 }
 
-XAListNamesOperationRef XAListNamesOperationCreate(CFAllocatorRef allocator,
-                                                   const XANamePatterns *names) {
-    auto operation = CFRef<XAListNamesOperationRef>::adopt(static_cast<XAListNamesOperationRef>(
+XAListNamesOperationRef XAListNamesOperationCreate(CFAllocatorRef allocator) {
+    return static_cast<XAListNamesOperationRef>(
         XAOperationCreate(allocator, XAListNamesOperationTypeID, sizeof(XAListNamesOperationObject),
-                          XAListNamesOperationPerform)));
-    if (!operation) {
-        return nullptr;
-    }
-    XAListNamesOperationGetFields(operation.get())->names = names;
-    return operation.leak();
+                          XAListNamesOperationPerform));
 }
 
 void XAJobAddListNamesOperation(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
-    auto operation = CFRef<XAListNamesOperationRef>::adopt(
-        XAListNamesOperationCreate(CFGetAllocator(job), &XAJobGetPlan(job).names));
+    auto operation =
+        CFRef<XAListNamesOperationRef>::adopt(XAListNamesOperationCreate(CFGetAllocator(job)));
     if (operation && XAJobGetPlan(job).has(XAPlanJSON)) {
         // The names alone; the line holds values when another printing operation shows them.
         XAListNamesOperationGetFields(operation.get())->json = XAJobJoinJSONLine(job, false);
     }
     if (!operation || (XAJobGetPlan(job).has(XAPlanJSON) &&
                        XAListNamesOperationGetFields(operation.get())->json == nullptr)) {
-        XAPrintError(XAJobGetOutput(job), "xattr: %s: out of memory\n", arguments[0]);
+        XAReportFailure(XAJobGetOutput(job), arguments[0], nullptr, XAOutcome::OutOfMemory());
         return;
     }
     XAJobSetNamesOperation(job, operation.get());

@@ -11,7 +11,6 @@ XA_DECLARE_CLASS(XAListNamesOperation)
 // The creator of --list-names: stored in the job's slot for it, so that it runs once on each
 // file, after the list and before the dump, however often it is given.
 void XAJobAddListNamesOperation(XAJobRef job, const char *const arguments[], int32_t layout);
-// A new names-only list showing the names that names (lent, outliving the operation) lets
-// through; NULL when memory fails.
-XAListNamesOperationRef XAListNamesOperationCreate(CFAllocatorRef allocator,
-                                                   const XANamePatterns *names);
+// A new names-only list showing the names that the plan's patterns let through; NULL when
+// memory fails.
+XAListNamesOperationRef XAListNamesOperationCreate(CFAllocatorRef allocator);

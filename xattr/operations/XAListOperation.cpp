@@ -15,8 +15,6 @@
 struct XAListOperationObject {
     XAOperationFields operation;
     int32_t parseable;
-    XAValueEncoding encoding;
-    const XANamePatterns *names; // the job's --match patterns, lent by the job that holds this
     XAJSONLineOperationRef json; // with --json: the line the list adds to, lent by the job
 };
 
@@ -34,18 +32,13 @@ XA_DEFINE_CLASS(XAListOperation);
 // The read of a value is offered one byte more than its queried size.
 static constexpr size_t XAListOfferedSlack = 1;
 
-// Whether the list shows name: every name when no pattern was given.
-static bool XAListOperationShows(const XAListOperationObject *operation, const char *name) {
-    return operation->names == nullptr || operation->names->matches(name);
-}
-
 // The width of the longest name shown, as shown (display columns on a terminal, bytes
 // elsewhere); every such name counts, readable or not.
-static int XAListOperationNameWidth(const XAListOperationObject *operation, const XAOutput &output,
+static int XAListOperationNameWidth(const XANamePatterns &shown, const XAOutput &output,
                                     const XANameList &names) {
     size_t width = 0;
     XAForEachName(names, [&](const char *name) {
-        if (XAListOperationShows(operation, name)) {
+        if (shown.matches(name)) {
             width = std::max(width, output.shownColumns(XAOutputStream::Results, name));
         }
         return true;
@@ -54,24 +47,26 @@ static int XAListOperationNameWidth(const XAListOperationObject *operation, cons
 }
 
 // The list with --json: every name shown added to the file's line.
-static void XAListOperationAddToLine(const XAListOperationObject *operation, const XATarget &target,
-                                     XAOutput &output) {
+static void XAListOperationAddToLine(const XAListOperationObject *operation, const XAPlan &plan,
+                                     const XATarget &target, XAOutput &output) {
     XANameList names;
     if (!XAReadNameListReporting(target, output, &names)) {
         return;
     }
     XAForEachName(names, [&](const char *name) {
-        if (XAListOperationShows(operation, name)) {
+        if (plan.names.matches(name)) {
             XAJSONLineAdd(operation->json, target, output, name);
         }
         return true;
     });
 }
 
-static Boolean XAListOperationPerform(XAOperationRef cf, const XATarget &target, XAOutput &output) {
+// Every name is shown that the plan's patterns let through (every name when none was given).
+static Boolean XAListOperationPerform(XAOperationRef cf, const XAPlan &plan, const XATarget &target,
+                                      XAOutput &output) {
     const XAListOperationObject *operation = XAListOperationGetFields(cf);
     if (operation->json != nullptr) {
-        XAListOperationAddToLine(operation, target, output);
+        XAListOperationAddToLine(operation, plan, target, output);
         return false;
     }
     XAPrintHeaderLine(output, target.path(), operation->parseable);
@@ -79,11 +74,11 @@ static Boolean XAListOperationPerform(XAOperationRef cf, const XATarget &target,
     if (!XAReadNameListReporting(target, output, &names)) {
         return false;
     }
-    int width = XAListOperationNameWidth(operation, output, names);
+    int width = XAListOperationNameWidth(plan.names, output, names);
     XAForEachName(names, [&](const char *name) {
-        if (XAListOperationShows(operation, name)) {
+        if (plan.names.matches(name)) {
             XAPrintAttribute(target, output, name, XAListOfferedSlack, operation->parseable, width,
-                             operation->encoding);
+                             plan.encoding);
         }
         return true;
     });
@@ -102,17 +97,15 @@ void XAListOperationSetParseable(XAListOperationRef operation, int32_t flag) {
 void XAJobAddListOperation(XAJobRef job, const char *const arguments[], int32_t layout) {
     auto operation = CFRef<XAListOperationRef>::adopt(XAListOperationCreate(CFGetAllocator(job)));
     if (!operation) {
-        XAPrintError(XAJobGetOutput(job), "xattr: %s: out of memory\n", arguments[0]);
+        XAReportFailure(XAJobGetOutput(job), arguments[0], nullptr, XAOutcome::OutOfMemory());
         return;
     }
     XAListOperationSetParseable(operation.get(), layout);
     const XAPlan &plan = XAJobGetPlan(job);
-    XAListOperationGetFields(operation.get())->encoding = plan.encoding;
-    XAListOperationGetFields(operation.get())->names = &plan.names;
     if (plan.has(XAPlanJSON)) {
         XAJSONLineOperationRef line = XAJobJoinJSONLine(job, true);
         if (line == nullptr) {
-            XAPrintError(XAJobGetOutput(job), "xattr: %s: out of memory\n", arguments[0]);
+            XAReportFailure(XAJobGetOutput(job), arguments[0], nullptr, XAOutcome::OutOfMemory());
             return;
         }
         XAListOperationGetFields(operation.get())->json = line;

@@ -28,6 +28,7 @@ constexpr XAOptionRow XAOperationRow(const char *name, const char *shortName, co
             .spellings = {name, shortName, other, nullptr},
             .create = create,
             .settle = nullptr,
+            .run = nullptr,
             .help = nullptr};
 }
 
@@ -41,6 +42,7 @@ constexpr XAOptionRow XASettingRow(const char *name, const char *shortName, uint
             .spellings = {name, shortName, nullptr, nullptr},
             .create = nullptr,
             .settle = nullptr,
+            .run = nullptr,
             .help = help};
 }
 
@@ -56,6 +58,7 @@ constexpr XAOptionRow XAHelpedOperationRow(const char *name, const char *shortNa
             .spellings = {name, shortName, nullptr, nullptr},
             .create = create,
             .settle = nullptr,
+            .run = nullptr,
             .help = help};
 }
 
@@ -71,6 +74,7 @@ constexpr XAOptionRow XAOperandSettingRow(const char *name, const char *shortNam
             .spellings = {name, shortName, nullptr, nullptr},
             .create = create,
             .settle = settle,
+            .run = nullptr,
             .help = help};
 }
 
@@ -84,19 +88,21 @@ constexpr XAOptionRow XARootRow(const char *name, XAOptionSettler settle, const 
             .spellings = {name, nullptr, nullptr, nullptr},
             .create = nullptr,
             .settle = settle,
+            .run = nullptr,
             .help = help};
 }
 
 // A stand-alone option with one operand, which sets switchBits in the plan.
-constexpr XAOptionRow XAStandAloneRow(const char *name, XAOptionCreator create, const char *help,
+constexpr XAOptionRow XAStandAloneRow(const char *name, XAOptionRunner run, const char *help,
                                       uint32_t switchBits) {
     return {.kind = XAOptionKind::StandAlone,
             .operands = 1,
             .layout = XAOptionLayoutHuman,
             .switches = switchBits,
             .spellings = {name, nullptr, nullptr, nullptr},
-            .create = create,
+            .create = nullptr,
             .settle = nullptr,
+            .run = run,
             .help = help};
 }
 
@@ -132,7 +138,7 @@ constexpr XAOptionRow kOptions[] = {
                          "     --delete-all: [-da] delete every attribute (user. ones without "
                          "-m)\n",
                          XAPlanWritesAttributes),
-    XAStandAloneRow("--restore", XAJobAddRestoreOperation,
+    XAStandAloneRow("--restore", XARestoreRun,
                     "        --restore:       dump  set the attributes a dump holds (-: standard "
                     "input)\n",
                     XAPlanWritesAttributes),
@@ -208,6 +214,5 @@ void XAOperationsRegisterClasses(void) {
     XADumpOperationRegisterClass();
     XACopyAllOperationRegisterClass();
     XADeleteAllOperationRegisterClass();
-    XARestoreOperationRegisterClass();
     XAJSONLineOperationRegisterClass();
 }

@@ -5,12 +5,12 @@
 
 // The reason for a failed read: the plain words of the list or of the attribute calls for a
 // system error, the outcome's own phrase otherwise.
-static const char *XAReadFailureReason(const char *name, XAOutcome outcome) {
+static XAOutcome XAReadFailureReason(const char *name, XAOutcome outcome) {
     if (outcome.kind != XAOutcomeKind::Failed) {
-        return outcome.reason();
+        return outcome;
     }
-    return name == nullptr ? XANameListFailureReason(outcome.error)
-                           : XAAttributeFailureReason(outcome.error, name);
+    return name == nullptr ? XANameListFailure(outcome.error)
+                           : XAAttributeFailure(outcome.error, name);
 }
 
 void XAReportReadFailure(XAOutput &output, const char *path, const char *name, XAOutcome outcome) {

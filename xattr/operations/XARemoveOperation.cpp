@@ -13,7 +13,7 @@
 
 struct XARemoveOperationObject {
     XAOperationFields operation;
-    CFStringRef key;
+    char *key; // the qualified attribute name
 };
 
 static XARemoveOperationObject *XARemoveOperationGetFields(CFTypeRef operation) {
@@ -23,7 +23,7 @@ static XARemoveOperationObject *XARemoveOperationGetFields(CFTypeRef operation) 
 
 static void XARemoveOperationFinalize(CFTypeRef cf) {
     XARemoveOperationObject *operation = XARemoveOperationGetFields(cf);
-    XAReleaseField(&operation->key);
+    XAOperationFreeKey(&operation->key);
     XAOperationFinalize(cf);
 }
 
@@ -31,18 +31,15 @@ XA_DEFINE_CLASS(XARemoveOperation);
 
 // A refused removal is reported, except for an attribute the file lacks, or one of a name that
 // it cannot hold at all (the system then refuses the removal too): the file ends as asked.
-static Boolean XARemoveOperationPerform(XAOperationRef cf, const XATarget &target,
-                                        XAOutput &output) {
+static Boolean XARemoveOperationPerform(XAOperationRef cf, const XAPlan & /*plan*/,
+                                        const XATarget &target, XAOutput &output) {
     const XARemoveOperationObject *operation = XARemoveOperationGetFields(cf);
-    XAMallocHolder key(XAOperationCopyKeyReporting(operation->key, target, output));
-    if (!key) {
-        return false;
-    }
-    if (target.removeValue(key.get()) != 0) {
-        const int error = errno;
-        if (error != XA_ENOATTR && !(error == EPERM && !target.mayHold(key.get()))) {
-            XAReportFailure(output, target.path(), key.get(),
-                            XAAttributeFailureReason(error, key.get()));
+    const char *key = operation->key;
+    const XAOutcome removed = target.removeValue(key);
+    if (!removed.done()) {
+        const int error = removed.error;
+        if (error != XA_ENOATTR && !(error == EPERM && !target.mayHold(key))) {
+            XAReportFailure(output, target.path(), key, XAAttributeFailure(error, key));
         }
     }
     return false;
@@ -55,8 +52,7 @@ XARemoveOperationRef XARemoveOperationCreateWithKey(CFAllocatorRef allocator, co
     if (!operation) {
         return nullptr;
     }
-    if (!XAOperationStoreQualifiedKey(allocator, key,
-                                      &XARemoveOperationGetFields(operation.get())->key)
+    if (!XAOperationStoreQualifiedKey(key, &XARemoveOperationGetFields(operation.get())->key)
              .done()) {
         return nullptr;
     }
@@ -68,7 +64,6 @@ void XAJobAddRemoveOperation(XAJobRef job, const char *const arguments[], int32_
     auto operation = CFRef<XARemoveOperationRef>::adopt(
         XARemoveOperationCreateWithKey(CFGetAllocator(job), arguments[1]));
     if (!operation || !XAJobAppendOperation(job, operation.get())) {
-        XAPrintError(XAJobGetOutput(job), "xattr: %s: %s: out of memory\n", arguments[0],
-                     arguments[1]);
+        XAReportFailure(XAJobGetOutput(job), arguments[0], arguments[1], XAOutcome::OutOfMemory());
     }
 }

@@ -24,8 +24,8 @@ void XARestoreBlock::aim() {
     }
     const XAFinalLink link = found_.follow ? XAFinalLink::Follow : XAFinalLink::ActOn;
     entry_.emplace(found_.folder, found_.name, path_, link);
-    if (entry_->error() != 0) {
-        outcome_ = XAOutcome::Failed(entry_->error());
+    if (!entry_->outcome().done()) {
+        outcome_ = XAOutcome::Failed(entry_->outcome().error);
     }
     target_ = entry_->target();
 }
@@ -63,19 +63,14 @@ XAOutcome XARestoreBlock::set(const char *name, const void *value, size_t size) 
             return followed;
         }
     }
-    if (target_.setValue(name, value, size, 0) == 0) {
-        return XAOutcome::Done();
-    }
-    if (errno != EPERM || !found_.unchecked) {
-        return XAOutcome{XAOutcomeKind::Failed, errno};
+    const XAOutcome set = target_.setValue(name, value, size, 0);
+    if (set.done() || set.error != EPERM || !found_.unchecked) {
+        return set;
     }
     // Refused on the name itself: if that is a link, the set goes to what it leads to.
     XAOutcome followed = follow();
     if (!followed.done()) {
         return followed;
     }
-    if (target_.setValue(name, value, size, 0) == 0) {
-        return XAOutcome::Done();
-    }
-    return XAOutcome{XAOutcomeKind::Failed, errno};
+    return target_.setValue(name, value, size, 0);
 }

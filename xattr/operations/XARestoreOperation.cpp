@@ -7,30 +7,12 @@
 #include <cstring>
 
 #include "engine/XADiagnostics.h"
+#include "engine/XAOperation.h"
 #include "formats/XADumpReader.h"
 #include "operations/XAAttributeFailureReason.h"
 #include "operations/XARestoreBlock.h"
 #include "operations/XARestoreResolver.h"
-#include "runtime/CFRef.h"
 #include "runtime/XAMallocHolder.h"
-
-struct XARestoreOperationObject {
-    XAOperationFields operation;
-    const char *dump; // as typed; "-" is standard input
-    const char *root; // as typed, or NULL
-    XAFinalLink link;
-};
-
-static XARestoreOperationObject *XARestoreOperationGetFields(CFTypeRef operation) {
-    return const_cast<XARestoreOperationObject *>(
-        static_cast<const XARestoreOperationObject *>(operation));
-}
-
-static void XARestoreOperationFinalize(CFTypeRef cf) {
-    XAOperationFinalize(cf);
-}
-
-XA_DEFINE_CLASS(XARestoreOperation);
 
 static const char kXAStandardInput[] = "-";
 
@@ -40,7 +22,7 @@ static const char *XARestoreDumpName(const char *dump) {
 }
 
 // What a restore reads and writes with.
-struct XARestoreRun {
+struct XARestoreSession {
     XADumpReader &reader;
     XARestoreResolver &resolver;
     const char *dumpName;
@@ -51,7 +33,7 @@ struct XARestoreRun {
 // Sets one attribute of the dump on the file of its block, or reports with the dump's line why
 // it cannot; a path that leads out of the root is reported once for the whole block.
 static void XARestoreAttribute(const XADumpEvent &event, XARestoreBlock *block,
-                               const XARestoreRun &run) {
+                               const XARestoreSession &run) {
     if (block->reached() && block->outcome().kind == XAOutcomeKind::Refused) {
         return;
     }
@@ -68,24 +50,25 @@ static void XARestoreAttribute(const XADumpEvent &event, XARestoreBlock *block,
         XAPrintError(run.output, "xattr: %s:%ld: out of memory\n", run.dumpName, event.line);
     } else if (!set.done()) {
         XAPrintError(run.output, "xattr: %s:%ld: %s: %s: %s\n", run.dumpName, event.line,
-                     event.path, name.get(), XAAttributeFailureReason(set.error, name.get()));
+                     event.path, name.get(), XAAttributeFailure(set.error, name.get()).reason());
     }
 }
 
 // Reports a line that is not part of the format; one whose value does not decode names the file
 // and the attribute it was for.
-static void XARestoreReportLine(const XADumpEvent &event, const char *dumpName, XAOutput &output) {
+static void XARestoreReportLine(const XADumpEvent &event, XAOutcome why, const char *dumpName,
+                                XAOutput &output) {
     if (event.name == nullptr) {
-        XAPrintError(output, "xattr: %s:%ld: %s\n", dumpName, event.line, event.reason);
+        XAPrintError(output, "xattr: %s:%ld: %s\n", dumpName, event.line, why.reason());
         return;
     }
     XAMallocHolder name(XAOperationCopyAttributeName(event.name));
     XAPrintError(output, "xattr: %s:%ld: %s: %s: %s\n", dumpName, event.line, event.path,
-                 name ? name.get() : event.name, event.reason);
+                 name ? name.get() : event.name, why.reason());
 }
 
 // Reads every event of the run's reader and acts on it.
-static void XARestoreFrom(const XARestoreRun &run) {
+static void XARestoreFrom(const XARestoreSession &run) {
     XADumpEvent event;
     XARestoreBlock block;
     for (;;) {
@@ -93,83 +76,55 @@ static void XARestoreFrom(const XARestoreRun &run) {
         if (outcome.kind == XAOutcomeKind::Absent) {
             return;
         }
+        if (outcome.kind == XAOutcomeKind::Refused) {
+            XARestoreReportLine(event, outcome, run.dumpName, run.output);
+            continue;
+        }
         if (!outcome.done()) {
-            XAPrintError(run.output, "xattr: %s: %s\n", run.dumpName, outcome.reason());
+            XAReportFailure(run.output, run.dumpName, nullptr, outcome);
             return;
         }
         if (event.kind == XADumpEventKind::File) {
             block.reset(event.line);
-        } else if (event.kind == XADumpEventKind::Attribute) {
-            XARestoreAttribute(event, &block, run);
         } else {
-            XARestoreReportLine(event, run.dumpName, run.output);
+            XARestoreAttribute(event, &block, run);
         }
     }
 }
 
-// Restores from the dump open as descriptor, below the operation's root if it has one.
-static void XARestoreWith(const XARestoreOperationObject *operation, int descriptor,
-                          const char *dumpName, XAOutput &output) {
-    XARestoreResolver resolver(operation->link);
-    XAOutcome started = resolver.start(operation->root);
+// Restores from the dump open as descriptor, below the plan's root if it has one.
+static void XARestoreWith(const XAPlan &plan, int descriptor, const char *dumpName,
+                          XAOutput &output) {
+    XARestoreResolver resolver(plan.finalLink());
+    XAOutcome started = resolver.start(plan.root);
     if (!started.done()) {
-        XAPrintError(output, "xattr: %s: %s\n", operation->root == nullptr ? "/" : operation->root,
-                     started.reason());
+        XAReportFailure(output, plan.root == nullptr ? "/" : plan.root, nullptr, started);
         return;
     }
     XADumpReader reader(descriptor);
     XARestoreFrom({.reader = reader,
                    .resolver = resolver,
                    .dumpName = dumpName,
-                   .root = operation->root,
+                   .root = plan.root,
                    .output = output});
 }
 
-static Boolean XARestoreOperationPerform(XAOperationRef cf, const XATarget & /*target*/,
-                                         XAOutput &output) {
-    const XARestoreOperationObject *operation = XARestoreOperationGetFields(cf);
-    const char *dumpName = XARestoreDumpName(operation->dump);
-    const bool standardInput = std::strcmp(operation->dump, kXAStandardInput) == 0;
-    int descriptor =
-        standardInput ? STDIN_FILENO : open(operation->dump, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+void XARestoreRun(const char *const arguments[], const XAPlan &plan, XAOutput &output) {
+    const char *dump = arguments[1];
+    const char *dumpName = XARestoreDumpName(dump);
+    const bool standardInput = std::strcmp(dump, kXAStandardInput) == 0;
+    int descriptor = standardInput ? STDIN_FILENO : open(dump, O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
-        XAPrintError(output, "xattr: %s: %s\n", dumpName, std::strerror(errno));
-        return false;
+        XAReportFailure(output, dumpName, nullptr, XAOutcome::Refusal(errno));
+        return;
     }
-    XARestoreWith(operation, descriptor, dumpName, output);
+    XARestoreWith(plan, descriptor, dumpName, output);
     if (!standardInput) {
         close(descriptor);
     }
-    return false;
-}
-
-XARestoreOperationRef XARestoreOperationCreate(CFAllocatorRef allocator, const char *dump,
-                                               const char *root, XAFinalLink link) {
-    auto operation = CFRef<XARestoreOperationRef>::adopt(static_cast<XARestoreOperationRef>(
-        XAOperationCreate(allocator, XARestoreOperationTypeID, sizeof(XARestoreOperationObject),
-                          XARestoreOperationPerform)));
-    if (!operation) {
-        return nullptr;
-    }
-    XARestoreOperationGetFields(operation.get())->dump = dump;
-    XARestoreOperationGetFields(operation.get())->root = root;
-    XARestoreOperationGetFields(operation.get())->link = link;
-    XAOperationSetWritesAttributes(operation.get());
-    return operation.leak();
 }
 
 bool XAPlanSettleRoot(XAPlan *plan, const char *const arguments[]) {
     plan->root = arguments[1];
     return true;
-}
-
-void XAJobAddRestoreOperation(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
-    const XAFinalLink link =
-        XAJobGetPlan(job).has(XAPlanNoDereference) ? XAFinalLink::ActOn : XAFinalLink::Follow;
-    auto operation = CFRef<XARestoreOperationRef>::adopt(
-        XARestoreOperationCreate(CFGetAllocator(job), arguments[1], XAJobGetPlan(job).root, link));
-    if (!operation || !XAJobAppendOperation(job, operation.get())) {
-        XAPrintError(XAJobGetOutput(job), "xattr: %s: %s: out of memory\n", arguments[0],
-                     arguments[1]);
-    }
 }

@@ -15,7 +15,7 @@
 
 struct XASetOperationObject {
     XAOperationFields operation;
-    CFStringRef key;
+    char *key; // the qualified attribute name
     CFDataRef data;
 };
 
@@ -28,7 +28,7 @@ static XASetOperationObject *XASetOperationGetFields(CFTypeRef operation) {
 
 static void XASetOperationFinalize(CFTypeRef cf) {
     XASetOperationObject *operation = XASetOperationGetFields(cf);
-    XAReleaseField(&operation->key);
+    XAOperationFreeKey(&operation->key);
     XAReleaseField(&operation->data);
     XAOperationFinalize(cf);
 }
@@ -36,17 +36,16 @@ static void XASetOperationFinalize(CFTypeRef cf) {
 XA_DEFINE_CLASS(XASetOperation);
 
 // A refused write is reported; the run goes on with the next operation either way.
-static Boolean XASetOperationPerform(XAOperationRef cf, const XATarget &target, XAOutput &output) {
+static Boolean XASetOperationPerform(XAOperationRef cf, const XAPlan & /*plan*/,
+                                     const XATarget &target, XAOutput &output) {
     const XASetOperationObject *operation = XASetOperationGetFields(cf);
-    XAMallocHolder key(XAOperationCopyKeyReporting(operation->key, target, output));
-    if (!key) {
-        return false;
-    }
+    const char *key = operation->key;
     // Neither the create nor the replace bit: the attribute is made or its whole value replaced.
-    if (target.setValue(key.get(), CFDataGetBytePtr(operation->data),
-                        static_cast<size_t>(CFDataGetLength(operation->data)), 0) != 0) {
-        XAReportFailure(output, target.path(), key.get(),
-                        XAAttributeFailureReason(errno, key.get()));
+    const XAOutcome written =
+        target.setValue(key, CFDataGetBytePtr(operation->data),
+                        static_cast<size_t>(CFDataGetLength(operation->data)), 0);
+    if (!written.done()) {
+        XAReportFailure(output, target.path(), key, XAAttributeFailure(written.error, key));
     }
     return false;
 }
@@ -61,7 +60,7 @@ static XASetOperationRef XASetOperationCreateWithData(CFAllocatorRef allocator, 
         return nullptr;
     }
     XASetOperationObject *fields = XASetOperationGetFields(operation.get());
-    if (!XAOperationStoreQualifiedKey(allocator, key, &fields->key).done()) {
+    if (!XAOperationStoreQualifiedKey(key, &fields->key).done()) {
         return nullptr;
     }
     fields->data = static_cast<CFDataRef>(CFRetain(data));
@@ -121,7 +120,7 @@ static void XAJobAppendSetOperation(XAJobRef job, XASetOperationRef created, con
                                     const char *key) {
     auto operation = CFRef<XASetOperationRef>::adopt(created);
     if (!operation || !XAJobAppendOperation(job, operation.get())) {
-        XAPrintError(XAJobGetOutput(job), "xattr: %s: %s: out of memory\n", option, key);
+        XAReportFailure(XAJobGetOutput(job), option, key, XAOutcome::OutOfMemory());
     }
 }
 
@@ -146,7 +145,7 @@ void XAJobAddSetOperation(XAJobRef job, const char *const arguments[], int32_t /
         XAValueDecodeArgument(CFGetAllocator(job), encoding, arguments[2], &decoded);
     auto data = CFRef<CFDataRef>::adopt(decoded);
     if (!outcome.done()) {
-        XAPrintError(XAJobGetOutput(job), "xattr: --set: %s: %s\n", key, outcome.reason());
+        XAReportFailure(XAJobGetOutput(job), "--set", key, outcome);
         return;
     }
     XAJobAppendSetOperation(job, XASetOperationCreateWithData(CFGetAllocator(job), key, data.get()),
@@ -156,7 +155,7 @@ void XAJobAddSetOperation(XAJobRef job, const char *const arguments[], int32_t /
 // Reports on output that the value source at path (bytes) gave no value for key (as
 // typed, shown as the name it stands for).
 static void XASetOperationReportNoValue(XAOutput &output, const char *path, const char *typedKey,
-                                        const char *why) {
+                                        XAOutcome why) {
     XAMallocHolder name(XAOperationCopyAttributeName(typedKey));
     XAReportFailure(output, path, name ? name.get() : typedKey, why);
 }
@@ -175,14 +174,14 @@ static void XAJobAddPathOperation(XAJobRef job, const char *const arguments[],
     XAResolvedPath resolved = XAResolvePath(argument);
     XAPrintResolvedPathEcho(output, XAJobGetPlan(job), resolved);
     if (!resolved.outcome.done()) {
-        XASetOperationReportNoValue(output, argument, key, resolved.outcome.reason());
+        XASetOperationReportNoValue(output, argument, key, resolved.outcome);
         return;
     }
     XAMade<XASetOperationRef> made = maker(CFGetAllocator(job), key, resolved.path.get());
     if (!made.done()) {
         XASetOperationReportNoValue(
             output, CFStringGetCStringPtr(resolved.path.get(), kCFStringEncodingUTF8), key,
-            made.outcome.reason());
+            made.outcome);
         return;
     }
     XAJobAppendSetOperation(job, made.object.leak(), arguments[0], key);

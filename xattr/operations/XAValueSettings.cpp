@@ -19,16 +19,15 @@ bool XAPlanSettleMatch(XAPlan *plan, const char *const arguments[]) {
 void XAJobCheckEncoding(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
     XAValueEncoding encoding = XAValueEncoding::Text;
     if (!XAValueEncodingFromName(arguments[1], &encoding)) {
-        XAPrintError(XAJobGetOutput(job), "xattr: --encoding: %s: not one of text, hex, base64\n",
-                     arguments[1]);
+        XAReportFailure(XAJobGetOutput(job), "--encoding", arguments[1],
+                        XAOutcome::Refused("not one of text, hex, base64"));
     }
 }
 
 void XAJobCheckMatch(XAJobRef job, const char *const arguments[], int32_t /*layout*/) {
     // The first pass kept every pattern unless memory failed; the command then does not run.
     if (XAJobGetPlan(job).outOfMemory) {
-        XAPrintError(XAJobGetOutput(job), "xattr: %s: %s: out of memory\n", arguments[0],
-                     arguments[1]);
+        XAReportFailure(XAJobGetOutput(job), arguments[0], arguments[1], XAOutcome::OutOfMemory());
     }
 }
 

@@ -152,8 +152,8 @@ XAMade<CFDataRef> XAReadAttributeValueOfPath(CFAllocatorRef allocator, CFStringR
         return XAMade<CFDataRef>::Not(XAOutcome::OutOfMemory());
     }
     const XAReachedTarget reached(bytes.get(), XAFinalLink::Follow);
-    if (reached.error() != 0) {
-        return XAMade<CFDataRef>::Not(XAOutcome::Failed(reached.error()));
+    if (!reached.outcome().done()) {
+        return XAMade<CFDataRef>::Not(XAOutcome::Failed(reached.outcome().error));
     }
     return XAReadAttributeValue(allocator, reached.target(), name);
 }

@@ -31,10 +31,12 @@ class XAReachedEntry {
     XAReachedEntry(const XAReachedEntry &) = delete;
     XAReachedEntry &operator=(const XAReachedEntry &) = delete;
 
-    // 0 when the entry was reached; else the errno of the open or status query that failed, or
-    // ENOSYS when this run has no way to reach entries.
-    int error() const { return error_; }
-    // What operations act on; when error() is not 0, a target on which every call fails.
+    // Done when the entry was reached; else the refusal of the open or status query that failed
+    // with its errno, or ENOSYS when this run has no way to reach entries.
+    XAOutcome outcome() const {
+        return error_ == 0 ? XAOutcome::Done() : XAOutcome::Refusal(error_);
+    }
+    // What operations act on; when the entry was not reached, a target on which every call fails.
     const XATarget &target() const { return target_; }
 
   private:

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/XATarget.h"
+#include "runtime/XAOutcome.h"
 
 class XAReachedTarget {
   public:
@@ -18,15 +19,18 @@ class XAReachedTarget {
     XAReachedTarget(const XAReachedTarget &) = delete;
     XAReachedTarget &operator=(const XAReachedTarget &) = delete;
 
-    // 0 when the file was reached; else the errno of the status query or the open that failed.
-    int error() const { return error_; }
-    // Whether the read-only open was refused for want of permission (error() is then EACCES):
-    // the file is there and may still be written by a user who may not read it (a write-only
-    // file of one's own, a folder without read permission), which target() then does through
-    // its path calls.
+    // Done when the file was reached; else the refusal of the status query or the open that
+    // failed, with its errno.
+    XAOutcome outcome() const {
+        return error_ == 0 ? XAOutcome::Done() : XAOutcome::Refusal(error_);
+    }
+    // Whether the read-only open was refused for want of permission (the outcome's error is then
+    // EACCES): the file is there and may still be written by a user who may not read it (a
+    // write-only file of one's own, a folder without read permission), which target() then does
+    // through its path calls.
     bool readRefused() const { return readRefused_; }
-    // What operations act on; when error() is not 0, a target on which every call fails, or
-    // the file by its path when readRefused().
+    // What operations act on; when the file was not reached, a target on which every call fails,
+    // or the file by its path when readRefused().
     const XATarget &target() const { return target_; }
 
   private:

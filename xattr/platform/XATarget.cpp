@@ -3,7 +3,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "platform/XAPlatformXattr.h"
+
+// The outcome of a change that returned result (0, or -1 with errno set).
+static XAOutcome XATargetChanged(int result) {
+    return result == 0 ? XAOutcome::Done() : XAOutcome::Refusal(errno);
+}
 
 int XATarget::pathOptions(int options) const {
     return followsFinalLink() ? options : options | XA_XATTR_NOFOLLOW;
@@ -29,25 +36,28 @@ ssize_t XATarget::getValue(const char *name, void *value, size_t size) const {
     return XAPlatformPathGetXattr(callPath_, name, value, size, 0, pathOptions(0));
 }
 
-int XATarget::setValue(const char *name, const void *value, size_t size, int options) const {
+XAOutcome XATarget::setValue(const char *name, const void *value, size_t size, int options) const {
     if (usesDescriptor()) {
-        return XAPlatformSetXattr(descriptor_, name, value, size, 0, options);
+        return XATargetChanged(XAPlatformSetXattr(descriptor_, name, value, size, 0, options));
     }
     if (inFolder()) {
-        return XAPlatformEntrySetXattr(folder_, name_, name, value, size, pathOptions(options));
+        return XATargetChanged(
+            XAPlatformEntrySetXattr(folder_, name_, name, value, size, pathOptions(options)));
     }
-    return XAPlatformPathSetXattr(callPath_, name, value, size, 0, pathOptions(options));
+    return XATargetChanged(
+        XAPlatformPathSetXattr(callPath_, name, value, size, 0, pathOptions(options)));
 }
 
-int XATarget::removeValue(const char *name) const {
+XAOutcome XATarget::removeValue(const char *name) const {
     if (usesDescriptor()) {
-        return XAPlatformRemoveXattr(descriptor_, name, XA_XATTR_CREATE | XA_XATTR_REPLACE);
+        return XATargetChanged(
+            XAPlatformRemoveXattr(descriptor_, name, XA_XATTR_CREATE | XA_XATTR_REPLACE));
     }
     if (inFolder()) {
-        return XAPlatformEntryRemoveXattr(folder_, name_, name, pathOptions(0));
+        return XATargetChanged(XAPlatformEntryRemoveXattr(folder_, name_, name, pathOptions(0)));
     }
-    return XAPlatformPathRemoveXattr(callPath_, name,
-                                     pathOptions(XA_XATTR_CREATE | XA_XATTR_REPLACE));
+    return XATargetChanged(XAPlatformPathRemoveXattr(
+        callPath_, name, pathOptions(XA_XATTR_CREATE | XA_XATTR_REPLACE)));
 }
 
 bool XATarget::mayHold(const char *name) const {

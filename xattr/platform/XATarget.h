@@ -1,8 +1,9 @@
 // What an operation acts on: one file, named in messages by the bytes of its path, reached
 // through the descriptor that the run opened on it, through a path with its final link followed
 // or acted on, or as an entry of an open folder by its one name. The target chooses between the
-// three forms of the seam's calls, so that no operation does; each call returns what the seam
-// returns, -1 with errno set on failure.
+// three forms of the seam's calls, so that no operation does. The reads return what the seam
+// returns, -1 with errno set on failure, to the size-then-read below them; the changes return
+// an outcome.
 #pragma once
 
 #include <sys/types.h>
@@ -10,6 +11,7 @@
 #include <cstddef>
 
 #include "platform/XAOpenForReading.h"
+#include "runtime/XAOutcome.h"
 
 struct XAReusedBuffers;
 
@@ -58,9 +60,11 @@ class XATarget {
     ssize_t listNames(char *names, size_t size) const;
     // The value of the attribute called name into value (size 0: its size only).
     ssize_t getValue(const char *name, void *value, size_t size) const;
-    // Writes the value; options are the seam's create and replace bits.
-    int setValue(const char *name, const void *value, size_t size, int options) const;
-    int removeValue(const char *name) const;
+    // Writes the value; options are the seam's create and replace bits. Done, or the system's
+    // refusal with its errno (XAOutcome::Refusal).
+    XAOutcome setValue(const char *name, const void *value, size_t size, int options) const;
+    // Removes the attribute called name: done, or the system's refusal with its errno.
+    XAOutcome removeValue(const char *name) const;
     // Whether the file, as it is now, can hold an attribute called name at all: on Linux a file
     // that is neither a regular file nor a directory holds no user. attributes. True when its
     // status cannot be had, so that nothing is passed over on a guess.

@@ -27,9 +27,10 @@ struct XAOutcome {
     static XAOutcome OutOfMemory() { return {XAOutcomeKind::OutOfMemory}; }
     static XAOutcome Refused(const char *phrase) { return {XAOutcomeKind::Refused, 0, phrase}; }
     // The failure of a call with its errno; ENOMEM is memory that could not be had.
-    static XAOutcome Failed(int error) {
-        return error == ENOMEM ? OutOfMemory() : XAOutcome{XAOutcomeKind::Failed, error};
-    }
+    static XAOutcome Failed(int error) { return error == ENOMEM ? OutOfMemory() : Refusal(error); }
+    // The failure of a call that changes or reaches a file, with its errno as it is: the system
+    // refused, whatever it says, and its own text tells why.
+    static XAOutcome Refusal(int error) { return XAOutcome{XAOutcomeKind::Failed, error}; }
 
     bool done() const { return kind == XAOutcomeKind::Done; }
     bool outOfMemory() const { return kind == XAOutcomeKind::OutOfMemory; }

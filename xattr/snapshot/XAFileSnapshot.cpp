@@ -31,7 +31,7 @@ void XAFileSnapshotRead(const char *path, CFMutableArrayRef attributes,
         return;
     }
     const XAReachedTarget reached(path, XAFinalLink::Follow);
-    if (reached.error() != 0) {
+    if (!reached.outcome().done()) {
         return;
     }
     CFArrayRemoveAllValues(attributes);
