@@ -92,6 +92,9 @@ XA_CHECKS_NOT_TRACED void RecordRefused(const XADumpEvent &event, XAOutcome why,
     Check(event.line > 0);
     const char *reason = why.reason();
     Check(reason != nullptr && reason[0] != '\0');
+    if (reason == nullptr) {
+        return; // Check has stopped the run already; this tells static checkers so
+    }
     events.add(&event.line, sizeof event.line);
     events.addField(reason, std::strlen(reason));
     ++*errors;
