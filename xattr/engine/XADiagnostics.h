@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/XAOutput.h"
-#include "runtime/XAOutcome.h"
+#include "platform/XAOutcome.h"
 
 // Writes a message to the messages stream of output in printf style, after what the results
 // stream holds, so that the two read in the order things happened when they go to one place.

@@ -8,9 +8,9 @@
 #include "engine/XAOptionRow.h"
 #include "engine/XAOutput.h"
 #include "engine/XAPlan.h"
+#include "reading/XAMade.h"
 #include "runtime/CFArray.h"
 #include "runtime/XAClassSupport.h"
-#include "runtime/XAMade.h"
 
 typedef const struct XAJobObject *XAJobRef;
 

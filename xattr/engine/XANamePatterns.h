@@ -4,8 +4,8 @@
 
 #include <locale.h>
 
+#include "platform/XAOutcome.h"
 #include "runtime/XAGrowableArray.h"
-#include "runtime/XAOutcome.h"
 
 class XANamePatterns {
   public:

@@ -4,12 +4,12 @@
 
 #include "engine/XAOutput.h"
 #include "engine/XAPlan.h"
+#include "platform/XAOutcome.h"
 #include "platform/XATarget.h"
 #include "runtime/CFArray.h"
 #include "runtime/CFData.h"
 #include "runtime/CFString.h"
 #include "runtime/XAClassSupport.h"
-#include "runtime/XAOutcome.h"
 
 typedef CFTypeRef XAOperationRef;
 

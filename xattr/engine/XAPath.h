@@ -3,11 +3,11 @@
 
 #include "engine/XAOutput.h"
 #include "engine/XAPlan.h"
+#include "platform/XAOutcome.h"
 #include "platform/XATarget.h"
 #include "runtime/CFRef.h"
 #include "runtime/CFString.h"
 #include "runtime/XAMallocHolder.h"
-#include "runtime/XAOutcome.h"
 
 // A resolved command-line path: the path string, and what to echo on standard output for it.
 struct XAResolvedPath {

@@ -10,8 +10,8 @@
 
 #include <cstddef>
 
+#include "platform/XAOutcome.h"
 #include "runtime/XAGrowableArray.h"
-#include "runtime/XAOutcome.h"
 
 // What an entry is as its folder holds it; a link is a link, whatever it points at.
 enum class XATreeWalkType { Regular, Directory, Link, Special };

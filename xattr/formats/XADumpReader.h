@@ -13,8 +13,8 @@
 #include <cstdint>
 
 #include "formats/XALineReader.h"
+#include "platform/XAOutcome.h"
 #include "runtime/XAMallocHolder.h"
-#include "runtime/XAOutcome.h"
 
 enum class XADumpEventKind { File, Attribute };
 

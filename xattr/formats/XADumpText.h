@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "formats/XATextBuffer.h"
-#include "runtime/XAOutcome.h"
+#include "platform/XAOutcome.h"
 
 // Which field a text is: names also escape "=" (it ends them) and a leading "#".
 enum class XADumpField { Path, Name };

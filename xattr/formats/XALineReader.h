@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/XAOutcome.h"
 #include "runtime/XAMallocHolder.h"
-#include "runtime/XAOutcome.h"
 
 // One line, without its newline.
 struct XALine {

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/XAOutcome.h"
 #include "runtime/CFBase.h"
-#include "runtime/XAOutcome.h"
 
 // How values are written as text (and typed values read): the --encoding setting.
 enum class XAValueEncoding {

@@ -2,7 +2,7 @@
 // where the system's own text does not.
 #pragma once
 
-#include "runtime/XAOutcome.h"
+#include "platform/XAOutcome.h"
 
 // The reason for error (an errno value) from a call on the attribute called name, in plain words
 // where the system's text says too little: the limits of the value's size, the file system's

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/XAJob.h"
-#include "runtime/XAMade.h"
+#include "reading/XAMade.h"
 
 typedef const struct XACopyAllOperationObject *XACopyAllOperationRef;
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/XAOutput.h"
-#include "runtime/XAOutcome.h"
+#include "platform/XAOutcome.h"
 
 // Reports outcome, the result of reading the name list (name NULL) or the value of the
 // attribute called name on the file at path (bytes), as "xattr: <file>[: <name>]: <reason>" on

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "operations/XARestoreResolver.h"
+#include "platform/XAOutcome.h"
 #include "platform/XAReachedEntry.h"
-#include "runtime/XAOutcome.h"
 
 class XARestoreBlock {
   public:

@@ -13,8 +13,8 @@
 #include <cstddef>
 
 #include "platform/XAOpenForReading.h"
+#include "platform/XAOutcome.h"
 #include "runtime/XAGrowableArray.h"
-#include "runtime/XAOutcome.h"
 
 // The refusal of a path that would lead out of the root.
 extern const char kXARestoreOutside[];

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "engine/XAJob.h"
+#include "reading/XAMade.h"
 #include "runtime/CFData.h"
-#include "runtime/XAMade.h"
 
 typedef const struct XASetOperationObject *XASetOperationRef;
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "platform/XATarget.h"
+#include "reading/XAMade.h"
 #include "runtime/CFData.h"
 #include "runtime/CFString.h"
-#include "runtime/XAMade.h"
 
 // The largest value file that the set-data option takes, in bytes.
 constexpr CFIndex XA_VALUE_FILE_MAX = 4096;

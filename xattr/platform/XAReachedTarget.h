@@ -7,8 +7,8 @@
 // is opened as it is then found.
 #pragma once
 
+#include "platform/XAOutcome.h"
 #include "platform/XATarget.h"
-#include "runtime/XAOutcome.h"
 
 class XAReachedTarget {
   public:

@@ -11,7 +11,7 @@
 #include <cstddef>
 
 #include "platform/XAOpenForReading.h"
-#include "runtime/XAOutcome.h"
+#include "platform/XAOutcome.h"
 
 struct XAReusedBuffers;
 

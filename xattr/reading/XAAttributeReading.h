@@ -5,9 +5,9 @@
 
 #include <cstring>
 
+#include "platform/XAOutcome.h"
 #include "platform/XATarget.h"
 #include "runtime/XAMallocHolder.h"
-#include "runtime/XAOutcome.h"
 
 // Each reader below asks for the size, then reads into a buffer of that size. When the read finds
 // the buffer too small (ERANGE: the names or the value grew in between), it asks again and reads

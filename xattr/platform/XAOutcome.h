@@ -1,6 +1,6 @@
 // The outcome of a call whose caller must tell its cases apart: done, nothing there, empty,
 // failed (with the errno saved the moment the call failed), refused for a reason of our own, or
-// out of memory. Returned, alone or with what a call made (runtime/XAMade.h), in place of a
+// out of memory. Returned, alone or with what a call made (reading/XAMade.h), in place of a
 // global errno that the next call may overwrite.
 #pragma once
 

@@ -4,8 +4,8 @@
 
 #include <utility>
 
+#include "platform/XAOutcome.h"
 #include "runtime/CFRef.h"
-#include "runtime/XAOutcome.h"
 
 template <typename T> struct XAMade {
     CFRef<T> object; // set exactly when outcome is done
