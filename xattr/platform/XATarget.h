@@ -1,13 +1,13 @@
 // What an operation acts on: one file, named in messages by the bytes of its path, reached
 // through the descriptor that the run opened on it, through a path with its final link followed
 // or acted on, or as an entry of an open folder by its one name. The target chooses between the
-// three forms of the seam's calls, so that no operation does. The reads return what the seam
-// returns, -1 with errno set on failure, to the size-then-read below them; the changes return
-// an outcome.
+// three forms of the seam's calls, so that no operation does. Its reads and changes return an
+// outcome, the errno of a failed call saved in it at once.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstddef>
 
 #include "platform/XAOpenForReading.h"
@@ -56,10 +56,18 @@ class XATarget {
     // The buffers its reads reuse, or NULL when each read asks for its size first.
     XAReusedBuffers *buffers() const { return buffers_; }
 
-    // The name list into names (size 0: its size only).
-    ssize_t listNames(char *names, size_t size) const;
-    // The value of the attribute called name into value (size 0: its size only).
-    ssize_t getValue(const char *name, void *value, size_t size) const;
+    // The name list into names, size bytes of room (size 0: its size only). Done with *length
+    // the bytes it gave (or the size), Empty when it gave none, or Failed with the call's errno
+    // (ERANGE: the room was too small); *length is set only when done.
+    XAOutcome listNames(char *names, size_t size, size_t *length) const;
+    // The value of the attribute called name into value, the same way; Absent when the file has
+    // no attribute of that name.
+    XAOutcome getValue(const char *name, void *value, size_t size, size_t *length) const;
+    // Whether read, the outcome of one of the two reads above, says that its room was too small
+    // for what it reads.
+    static bool foundRoomTooSmall(const XAOutcome &read) {
+        return read.kind == XAOutcomeKind::Failed && read.error == ERANGE;
+    }
     // Writes the value; options are the seam's create and replace bits. Done, or the system's
     // refusal with its errno (XAOutcome::Refusal).
     XAOutcome setValue(const char *name, const void *value, size_t size, int options) const;

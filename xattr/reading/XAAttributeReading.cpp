@@ -1,12 +1,10 @@
 #include "reading/XAAttributeReading.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/XAPlatformXattr.h"
 #include "platform/XATarget.h"
 #include "runtime/XAMemory.h"
 #include "runtime/XAReusedBuffers.h"
@@ -15,25 +13,6 @@
 // system clears as much as a read offers, so a buffer grows only when a read needs it to.
 constexpr size_t XAFirstNamesRoom = 1024;
 constexpr size_t XAFirstValueRoom = 256;
-
-// The outcome of an attribute call that gave size: empty for 0, the saved errno for a failure
-// (a missing attribute told apart), done otherwise.
-static XAOutcome XAOutcomeOfSize(ssize_t size) {
-    if (size == 0) {
-        return XAOutcome::Empty();
-    }
-    if (size < 0) {
-        return errno == XA_ENOATTR ? XAOutcome::Absent() : XAOutcome::Failed(errno);
-    }
-    return XAOutcome::Done();
-}
-
-// The outcome of a read that followed a successful size query, and in *grew whether its buffer
-// of the queried size was too small (what it reads grew after the query).
-static XAOutcome XAOutcomeOfRead(ssize_t length, bool *grew) {
-    *grew = length < 0 && errno == ERANGE;
-    return XAOutcomeOfSize(length);
-}
 
 // The room that try number attempt offers its read: the size that query gives on the first try,
 // as the calls are specified; twice the size it gives now on the tries after a read found its
@@ -46,11 +25,11 @@ static XAOutcome XARoomForAttempt(int attempt, Query query, size_t *room) {
         *room = XAReadMaximum;
         return XAOutcome::Done();
     }
-    ssize_t size = query();
-    if (size <= 0) {
-        return XAOutcomeOfSize(size);
+    size_t queried = 0;
+    XAOutcome sized = query(&queried);
+    if (!sized.done()) {
+        return sized;
     }
-    auto queried = static_cast<size_t>(size);
     *room = attempt == 1 ? queried : std::min(2 * queried, std::max(queried, XAReadMaximum));
     return XAOutcome::Done();
 }
@@ -60,7 +39,7 @@ static XAOutcome XAReadNameListOnce(const XATarget &target, int attempt, XANameL
                                     bool *grew) {
     size_t room = 0;
     XAOutcome sized = XARoomForAttempt(
-        attempt, [&] { return target.listNames(nullptr, 0); }, &room);
+        attempt, [&](size_t *size) { return target.listNames(nullptr, 0, size); }, &room);
     if (!sized.done()) {
         return sized;
     }
@@ -68,12 +47,14 @@ static XAOutcome XAReadNameListOnce(const XATarget &target, int attempt, XANameL
     if (!bytes) {
         return XAOutcome::OutOfMemory();
     }
-    ssize_t length = target.listNames(bytes.get(), room);
-    if (length <= 0) {
-        return XAOutcomeOfRead(length, grew);
+    size_t length = 0;
+    XAOutcome read = target.listNames(bytes.get(), room, &length);
+    *grew = XATarget::foundRoomTooSmall(read);
+    if (!read.done()) {
+        return read;
     }
     list->bytes = std::move(bytes);
-    list->length = length;
+    list->length = static_cast<ssize_t>(length);
     return XAOutcome::Done();
 }
 
@@ -92,7 +73,7 @@ static XAOutcome XAReadValueOnce(const XATarget &target, const char *name, size_
                                  size_t offeredSlack, int attempt, XAValue *value, bool *grew) {
     size_t room = 0;
     XAOutcome sized = XARoomForAttempt(
-        attempt, [&] { return target.getValue(name, nullptr, 0); }, &room);
+        attempt, [&](size_t *size) { return target.getValue(name, nullptr, 0, size); }, &room);
     if (!sized.done()) {
         return sized;
     }
@@ -101,16 +82,18 @@ static XAOutcome XAReadValueOnce(const XATarget &target, const char *name, size_
     if (!bytes) {
         return XAOutcome::OutOfMemory();
     }
-    ssize_t length = target.getValue(name, bytes.get(), room + offeredSlack);
-    if (length <= 0) {
-        return XAOutcomeOfRead(length, grew);
+    size_t length = 0;
+    XAOutcome read = target.getValue(name, bytes.get(), room + offeredSlack, &length);
+    *grew = XATarget::foundRoomTooSmall(read);
+    if (!read.done()) {
+        return read;
     }
     // The read wrote the first length bytes; only the rest is cleared.
-    if (static_cast<size_t>(length) < capacity) {
-        std::memset(bytes.get() + length, 0, capacity - static_cast<size_t>(length));
+    if (length < capacity) {
+        std::memset(bytes.get() + length, 0, capacity - length);
     }
     value->bytes = std::move(bytes);
-    value->length = length;
+    value->length = static_cast<ssize_t>(length);
     return XAOutcome::Done();
 }
 
@@ -129,11 +112,11 @@ template <typename Once> static XAOutcome XAReadRetryingGrowth(Once once, const 
     }
 }
 
-// Reads with call(buffer, size) into buffer, offering all its room but slack bytes, which are
-// cleared after what the read gave; when the read finds the room too small, the buffer grows to
-// the room of the next try (XARoomForAttempt, asking with call(NULL, 0)) and the read is tried
-// again, XAReadAttempts times in all. Done with *length, or as XAReadNameList says; Refused with
-// phrase when it kept growing.
+// Reads with call(buffer, size, &length) into buffer, offering all its room but slack bytes,
+// which are cleared after what the read gave; when the read finds the room too small, the buffer
+// grows to the room of the next try (XARoomForAttempt, asking with call(NULL, 0, &size)) and the
+// read is tried again, XAReadAttempts times in all. Done with *length, or as XAReadNameList
+// says; Refused with phrase when it kept growing.
 template <typename Call>
 static XAOutcome XAReadReusing(XAGrowableArray<char> &buffer, size_t firstRoom, size_t slack,
                                Call call, ssize_t *length, const char *phrase) {
@@ -141,21 +124,22 @@ static XAOutcome XAReadReusing(XAGrowableArray<char> &buffer, size_t firstRoom, 
         return XAOutcome::OutOfMemory();
     }
     for (int attempt = 1;; ++attempt) {
-        ssize_t got = call(buffer.data(), buffer.capacity() - slack);
-        if (got > 0) {
+        size_t got = 0;
+        XAOutcome read = call(buffer.data(), buffer.capacity() - slack, &got);
+        if (read.done()) {
             std::memset(buffer.data() + got, 0, slack);
-            *length = got;
-            return XAOutcome::Done();
+            *length = static_cast<ssize_t>(got);
+            return read;
         }
-        if (got == 0 || errno != ERANGE) {
-            return XAOutcomeOfSize(got);
+        if (!XATarget::foundRoomTooSmall(read)) {
+            return read;
         }
         if (attempt == XAReadAttempts) {
             return XAOutcome::Refused(phrase);
         }
         size_t room = 0;
         XAOutcome sized = XARoomForAttempt(
-            attempt + 1, [&] { return call(nullptr, 0); }, &room);
+            attempt + 1, [&](size_t *size) { return call(nullptr, 0, size); }, &room);
         if (!sized.done()) {
             return sized;
         }
@@ -169,8 +153,8 @@ static XAOutcome XAReadNameListReusing(const XATarget &target, XANameList *list)
     XAGrowableArray<char> &buffer = target.buffers()->names;
     XAOutcome outcome = XAReadReusing(
         buffer, XAFirstNamesRoom, 1,
-        [&](char *names, size_t size) { return target.listNames(names, size); }, &list->length,
-        "name list kept growing while it was read");
+        [&](char *names, size_t size, size_t *got) { return target.listNames(names, size, got); },
+        &list->length, "name list kept growing while it was read");
     list->borrowed = outcome.done() ? buffer.data() : nullptr;
     return outcome;
 }
@@ -180,7 +164,9 @@ static XAOutcome XAReadValueReusing(const XATarget &target, const char *name, si
     XAGrowableArray<char> &buffer = target.buffers()->value;
     XAOutcome outcome = XAReadReusing(
         buffer, XAFirstValueRoom, slack,
-        [&](char *bytes, size_t size) { return target.getValue(name, bytes, size); },
+        [&](char *bytes, size_t size, size_t *got) {
+            return target.getValue(name, bytes, size, got);
+        },
         &value->length, "value kept growing while it was read");
     value->borrowed = outcome.done() ? reinterpret_cast<const uint8_t *>(buffer.data()) : nullptr;
     return outcome;

@@ -19,8 +19,9 @@ constexpr size_t XAReadMaximum = 65536;
 
 // The name list of target: names back to back, each ended by a NUL, in length bytes. The
 // buffer holds one zero byte more than length, so even a last name that lacks its NUL ends
-// inside it. Done, or (nothing to walk): Empty when the file has no attributes, Failed with the
-// call's errno, Refused when it kept growing, or OutOfMemory when the buffer could not be had.
+// inside it. Done, or (nothing to walk): Empty when the file has no attributes, the target's
+// outcome of a call that failed (its error saved at the call), Refused when it kept growing, or
+// OutOfMemory when the buffer could not be had.
 // For a target with reused buffers the names stay in its buffers (bytes is then empty) until
 // the next read of a name list into them.
 struct XANameList {
