@@ -15,6 +15,12 @@
 
 struct XAReusedBuffers;
 
+// How a target's reads use the buffers it reads into.
+enum class XAReadOrder {
+    SizeFirst,    // the size, then a read into room taken from the buffers
+    BuffersFirst, // a read into all the buffers' room, the size only when that is too small
+};
+
 class XATarget {
   public:
     // The file open as descriptor; path (lent, may be NULL) names it in messages.
@@ -40,11 +46,15 @@ class XATarget {
     }
     // No file at all: what a command that names no files acts on. Every call fails (EBADF).
     static XATarget None() { return XATarget(-1, nullptr, XAFinalLink::Follow); }
-    // The same target, read into buffers (lent) that outlive it: its reads then try the buffers
-    // first and ask for a size only when a read finds them too small.
-    XATarget readingInto(XAReusedBuffers *buffers) const {
+    // The same target, read into buffers (lent) that outlive it, the way given: each read asks
+    // for the size first, as the reads of a named file are specified, and takes its room from
+    // the buffers; or it tries the buffers first and asks for a size only when a read finds them
+    // too small.
+    XATarget readingInto(XAReusedBuffers *buffers,
+                         XAReadOrder order = XAReadOrder::BuffersFirst) const {
         XATarget target = *this;
         target.buffers_ = buffers;
+        target.sizeFirst_ = order == XAReadOrder::SizeFirst;
         return target;
     }
 
@@ -53,8 +63,10 @@ class XATarget {
     // The open descriptor, or -1 when the target is reached by a path or in its folder.
     int descriptor() const { return descriptor_; }
     bool followsFinalLink() const { return link_ == XAFinalLink::Follow; }
-    // The buffers its reads reuse, or NULL when each read asks for its size first.
+    // The buffers its reads reuse, or NULL when each read makes room of its own.
     XAReusedBuffers *buffers() const { return buffers_; }
+    // Whether each read asks for the size first even with buffers.
+    bool asksSizeFirst() const { return sizeFirst_; }
 
     // The name list into names, size bytes of room (size 0: its size only). Done with *length
     // the bytes it gave (or the size), Empty when it gave none, or Failed with the call's errno
@@ -96,4 +108,5 @@ class XATarget {
     int descriptor_;
     XAFinalLink link_;
     XAReusedBuffers *buffers_ = nullptr;
+    bool sizeFirst_ = false;
 };

@@ -34,6 +34,22 @@ static XAOutcome XARoomForAttempt(int attempt, Query query, size_t *room) {
     return XAOutcome::Done();
 }
 
+// room bytes for one try's read of a name list, cleared: the target's reused buffer when its
+// reads ask for the size first (lent), else a block of its own (held in *owned); NULL when memory
+// fails.
+static char *XANameListRoom(const XATarget &target, size_t room, XAMallocHolder *owned) {
+    if (target.buffers() != nullptr) {
+        XAGrowableArray<char> &buffer = target.buffers()->names;
+        if (!buffer.reserve(room)) {
+            return nullptr;
+        }
+        std::memset(buffer.data(), 0, room);
+        return buffer.data();
+    }
+    *owned = XAMallocHolder(XAMemoryAllocateCleared(room, 1));
+    return owned->get();
+}
+
 // One try at the name list: its size (as the attempt asks), then one read.
 static XAOutcome XAReadNameListOnce(const XATarget &target, int attempt, XANameList *list,
                                     bool *grew) {
@@ -43,17 +59,19 @@ static XAOutcome XAReadNameListOnce(const XATarget &target, int attempt, XANameL
     if (!sized.done()) {
         return sized;
     }
-    XAMallocHolder bytes(XAMemoryAllocateCleared(room + 1, 1));
-    if (!bytes) {
+    XAMallocHolder owned;
+    char *names = XANameListRoom(target, room + 1, &owned);
+    if (names == nullptr) {
         return XAOutcome::OutOfMemory();
     }
     size_t length = 0;
-    XAOutcome read = target.listNames(bytes.get(), room, &length);
+    XAOutcome read = target.listNames(names, room, &length);
     *grew = XATarget::foundRoomTooSmall(read);
     if (!read.done()) {
         return read;
     }
-    list->bytes = std::move(bytes);
+    list->borrowed = owned ? nullptr : names;
+    list->bytes = std::move(owned);
     list->length = static_cast<ssize_t>(length);
     return XAOutcome::Done();
 }
@@ -64,6 +82,22 @@ static void *XAAllocateUncleared(CFAllocatorRef allocator, size_t size) {
         return nullptr;
     }
     return CFAllocatorAllocate(allocator, static_cast<CFIndex>(size), 0);
+}
+
+// capacity bytes for one try's read of a value, not cleared: the caller's room when it gave one,
+// the target's reused buffer when its reads ask for the size first (both lent), else a block of
+// the value's allocator (held in *owned); NULL when memory fails.
+static uint8_t *XAValueRoomFor(const XATarget &target, XAValue *value, size_t capacity,
+                               XAMallocHolder *owned) {
+    if (value->room.give != nullptr) {
+        return value->room.give(value->room.info, capacity);
+    }
+    if (target.buffers() != nullptr) {
+        XAGrowableArray<char> &buffer = target.buffers()->value;
+        return buffer.reserve(capacity) ? reinterpret_cast<uint8_t *>(buffer.data()) : nullptr;
+    }
+    *owned = XAMallocHolder(XAAllocateUncleared(value->allocator, capacity), value->allocator);
+    return owned->get<uint8_t>();
 }
 
 // One try at a value: its size (as the attempt asks), then one read. A size query never finds a
@@ -78,21 +112,23 @@ static XAOutcome XAReadValueOnce(const XATarget &target, const char *name, size_
         return sized;
     }
     const size_t capacity = room + slack;
-    XAMallocHolder bytes(XAAllocateUncleared(value->allocator, capacity), value->allocator);
-    if (!bytes) {
+    XAMallocHolder owned;
+    uint8_t *bytes = XAValueRoomFor(target, value, capacity, &owned);
+    if (bytes == nullptr) {
         return XAOutcome::OutOfMemory();
     }
     size_t length = 0;
-    XAOutcome read = target.getValue(name, bytes.get(), room + offeredSlack, &length);
+    XAOutcome read = target.getValue(name, bytes, room + offeredSlack, &length);
     *grew = XATarget::foundRoomTooSmall(read);
     if (!read.done()) {
         return read;
     }
     // The read wrote the first length bytes; only the rest is cleared.
     if (length < capacity) {
-        std::memset(bytes.get() + length, 0, capacity - length);
+        std::memset(bytes + length, 0, capacity - length);
     }
-    value->bytes = std::move(bytes);
+    value->borrowed = owned ? nullptr : bytes;
+    value->bytes = std::move(owned);
     value->length = static_cast<ssize_t>(length);
     return XAOutcome::Done();
 }
@@ -173,7 +209,7 @@ static XAOutcome XAReadValueReusing(const XATarget &target, const char *name, si
 }
 
 XAOutcome XAReadNameList(const XATarget &target, XANameList *list) {
-    if (target.buffers() != nullptr) {
+    if (target.buffers() != nullptr && !target.asksSizeFirst()) {
         return XAReadNameListReusing(target, list);
     }
     return XAReadRetryingGrowth(
@@ -183,7 +219,7 @@ XAOutcome XAReadNameList(const XATarget &target, XANameList *list) {
 
 XAOutcome XAReadValue(const XATarget &target, const char *name, size_t slack, size_t offeredSlack,
                       XAValue *value) {
-    if (target.buffers() != nullptr) {
+    if (target.buffers() != nullptr && !target.asksSizeFirst() && value->room.give == nullptr) {
         return XAReadValueReusing(target, name, slack, value);
     }
     return XAReadRetryingGrowth(
