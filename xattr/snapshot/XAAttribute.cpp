@@ -138,12 +138,14 @@ static CFDataRef XAAttributeCreateData(CFAllocatorRef allocator, const uint8_t *
 
 // Whether a record can be made of the value's bytes: it has a text unless its bytes look like
 // UTF-8 and are not well-formed UTF-8 (which no ASCII reading rescues: such bytes always hold
-// one of 0x80 or above).
+// one of 0x80 or above). The ASCII run it starts with is passed over once, for both tests: a
+// value that is all ASCII is looked at no further.
 static bool XAAttributeValueHasText(const uint8_t *bytes, CFIndex length) {
-    if (!XABytesLookLikeUTF8(bytes, length)) {
+    const CFIndex ascii = XAASCIIPrefixLength(bytes, length);
+    if (ascii == length || !XABytesLookLikeUTF8(bytes + ascii, length - ascii)) {
         return true;
     }
-    for (CFIndex at = XAASCIIPrefixLength(bytes, length); at < length;) {
+    for (CFIndex at = ascii; at < length;) {
         const CFIndex sequence = XAUTF8SequenceLength(bytes + at, length - at);
         if (sequence == 0) {
             return false;
