@@ -25,11 +25,9 @@ static void XAFileSnapshotLoad(const XATarget &target, CFMutableArrayRef attribu
 }
 
 // Where every snapshot's name list is read: one buffer, grown to the longest list and kept for
-// the run (the values go straight into their records).
-static XAReusedBuffers &XAFileSnapshotBuffers() {
-    static XAReusedBuffers buffers;
-    return buffers;
-}
+// the run (the values go straight into their records). At file scope, as a function's own
+// static would need the C++ library's guard.
+static XAReusedBuffers gXAFileSnapshotBuffers;
 
 void XAFileSnapshotRead(const char *path, CFMutableArrayRef attributes,
                         CFAllocatorRef recordAllocator) {
@@ -44,7 +42,7 @@ void XAFileSnapshotRead(const char *path, CFMutableArrayRef attributes,
     }
     CFArrayRemoveAllValues(attributes);
     XAFileSnapshotLoad(
-        reached.target().readingInto(&XAFileSnapshotBuffers(), XAReadOrder::SizeFirst), attributes,
+        reached.target().readingInto(&gXAFileSnapshotBuffers, XAReadOrder::SizeFirst), attributes,
         recordAllocator);
 }
 
