@@ -1,4 +1,4 @@
-#include "operations/XARestoreOperation.h"
+#include "operations/XARestore.h"
 
 #include <fcntl.h>
 #include <unistd.h>
