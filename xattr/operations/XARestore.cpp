@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "engine/XADiagnostics.h"
@@ -12,6 +11,7 @@
 #include "operations/XAAttributeFailureReason.h"
 #include "operations/XARestoreBlock.h"
 #include "operations/XARestoreResolver.h"
+#include "platform/XAPlatformFiles.h"
 #include "runtime/XAMallocHolder.h"
 
 static const char kXAStandardInput[] = "-";
@@ -113,14 +113,15 @@ void XARestoreRun(const char *const arguments[], const XAPlan &plan, XAOutput &o
     const char *dump = arguments[1];
     const char *dumpName = XARestoreDumpName(dump);
     const bool standardInput = std::strcmp(dump, kXAStandardInput) == 0;
-    int descriptor = standardInput ? STDIN_FILENO : open(dump, O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) {
-        XAReportFailure(output, dumpName, nullptr, XAOutcome::Refusal(errno));
+    const XAOpened opened = standardInput ? XAOpened{STDIN_FILENO, XAOutcome::Done()}
+                                          : XAPlatformOpen(dump, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (!opened.done()) {
+        XAReportFailure(output, dumpName, nullptr, opened.outcome);
         return;
     }
-    XARestoreWith(plan, descriptor, dumpName, output);
+    XARestoreWith(plan, opened.descriptor, dumpName, output);
     if (!standardInput) {
-        close(descriptor);
+        XAPlatformClose(opened.descriptor);
     }
 }
 
