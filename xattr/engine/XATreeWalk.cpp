@@ -58,6 +58,21 @@ static XAOutcome XATreeWalkTypeOf(int folder, const char *name, unsigned char ki
     return XAOutcome::Done();
 }
 
+// Opens the folder that entry names into its descriptor, for the walk to enter: Done, also when
+// a link or a file has taken its place since its folder was read (entry's type then says what it
+// is, and it is not entered), or the refusal of the open.
+static XAOutcome XATreeWalkOpenFolder(XATreeWalkEntry *entry) {
+    const XAOpened folder = XAPlatformOpenAt(entry->folder, entry->name, XAFolderOpenFlags);
+    entry->descriptor = folder.descriptor;
+    const int error = folder.outcome.error;
+    if ((error == ELOOP || error == ENOTDIR) &&
+        XATreeWalkTypeOf(entry->folder, entry->name, DT_UNKNOWN, &entry->type).done() &&
+        entry->type != XATreeWalkType::Directory) {
+        return XAOutcome::Done();
+    }
+    return folder.outcome;
+}
+
 static bool XAIsDotOrDotDot(const char *name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
@@ -229,18 +244,8 @@ void XATreeWalk::step() {
         report(entry.path, typed);
         return;
     }
-    XAOutcome opened = XAOutcome::Done();
-    if (entry.type == XATreeWalkType::Directory) {
-        const XAOpened folder = XAPlatformOpenAt(entry.folder, name, XAFolderOpenFlags);
-        entry.descriptor = folder.descriptor;
-        opened = folder.outcome;
-        // A link or a file in its place since the folder was read is that, and is not entered.
-        if ((opened.error == ELOOP || opened.error == ENOTDIR) &&
-            XATreeWalkTypeOf(entry.folder, name, DT_UNKNOWN, &entry.type).done() &&
-            entry.type != XATreeWalkType::Directory) {
-            opened = XAOutcome::Done();
-        }
-    }
+    const XAOutcome opened =
+        entry.type == XATreeWalkType::Directory ? XATreeWalkOpenFolder(&entry) : XAOutcome::Done();
     callBacks_->entry(callBacks_->context, entry);
     if (entry.descriptor >= 0) {
         enter(entry.descriptor, true, entry.pathLength, entry.pathLength + 1);
