@@ -17,10 +17,11 @@
 
 namespace {
 
-// A folder holding f (a file with "abc") and l (a link to f), open as folder.
+// A folder holding f (a file with "abc") and l (a link to f), open as folder, and f open as file.
 struct Place {
     const xatest::TempDir &dir;
     int folder;
+    int file;
 };
 
 struct CallCase {
@@ -80,25 +81,20 @@ const CallCase kCallCases[] = {
      EBADF},
     {"ReadFolderOfFile",
      [](const Place &at) {
-         XAOpened file = XAPlatformOpenAt(at.folder, "f", O_RDONLY);
          char buffer[256];
          size_t length = 1;
-         XAOutcome outcome = XAPlatformReadFolder(file.descriptor, buffer, sizeof buffer, &length);
-         XAPlatformClose(file.descriptor);
-         return outcome;
+         return XAPlatformReadFolder(at.file, buffer, sizeof buffer, &length);
      },
      ENOTDIR},
     {"ReadToTheEnd",
      [](const Place &at) {
-         XAOpened file = XAPlatformOpenAt(at.folder, "f", O_RDONLY);
          char buffer[8];
          size_t first = 0;
          size_t second = 1;
-         XAOutcome outcome = XAPlatformRead(file.descriptor, buffer, sizeof buffer, &first);
-         EXPECT_TRUE(XAPlatformRead(file.descriptor, buffer, sizeof buffer, &second).done());
+         XAOutcome outcome = XAPlatformRead(at.file, buffer, sizeof buffer, &first);
+         EXPECT_TRUE(XAPlatformRead(at.file, buffer, sizeof buffer, &second).done());
          EXPECT_EQ(std::string(buffer, first), "abc");
          EXPECT_EQ(second, 0U);
-         XAPlatformClose(file.descriptor);
          return outcome;
      },
      0},
@@ -134,8 +130,11 @@ TEST_P(PlatformCalls, SayHowTheCallWent) {
     dir.file("f", "abc");
     dir.link("l", "f");
     int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int file = open((dir / "f").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(folder, 0);
-    const XAOutcome outcome = row.call(Place{dir, folder});
+    ASSERT_GE(file, 0);
+    const XAOutcome outcome = row.call(Place{dir, folder, file});
+    close(file);
     close(folder);
     if (row.error == 0) {
         EXPECT_TRUE(outcome.done()) << outcome.reason();
