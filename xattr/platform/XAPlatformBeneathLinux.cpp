@@ -28,10 +28,9 @@ bool gXAOpenBeneathPretendMissing = false;
 
 } // namespace
 
-int XAPlatformOpenBeneath(int folder, const char *path, int flags) {
+XAOpened XAPlatformOpenBeneath(int folder, const char *path, int flags) {
     if (gXAOpenBeneathMissing || gXAOpenBeneathPretendMissing) {
-        errno = ENOSYS;
-        return -1;
+        return {-1, XAOutcome::Refusal(ENOSYS)};
     }
     XAOpenHow how = {.flags = static_cast<uint64_t>(static_cast<unsigned>(flags)),
                      .mode = 0,
@@ -39,13 +38,13 @@ int XAPlatformOpenBeneath(int folder, const char *path, int flags) {
     for (int tries = 1;; ++tries) {
         long result = syscall(kXAOpenat2Number, folder, path, &how, sizeof how);
         if (result >= 0) {
-            return static_cast<int>(result);
+            return {static_cast<int>(result), XAOutcome::Done()};
         }
         if (errno == ENOSYS) {
             gXAOpenBeneathMissing = true;
         }
         if (errno != EAGAIN || tries == kXAOpenBeneathTries) {
-            return -1;
+            return {-1, XAOutcome::Refusal(errno)};
         }
     }
 }

@@ -17,7 +17,7 @@ static XAOutcome XATargetChanged(int result) {
 static XAOutcome XATargetRead(ssize_t result, size_t *length) {
     if (result < 0) {
         const int error = errno;
-        return error == XA_ENOATTR ? XAOutcome::Absent() : XAOutcome::Failed(error);
+        return error == XA_ENOATTR ? XAOutcome::Absent() : XAOutcome::Refusal(error);
     }
     if (result == 0) {
         return XAOutcome::Empty();

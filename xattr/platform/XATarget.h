@@ -69,8 +69,8 @@ class XATarget {
     bool asksSizeFirst() const { return sizeFirst_; }
 
     // The name list into names, size bytes of room (size 0: its size only). Done with *length
-    // the bytes it gave (or the size), Empty when it gave none, or Failed with the call's errno
-    // (ERANGE: the room was too small); *length is set only when done.
+    // the bytes it gave (or the size), Empty when it gave none, or the system's refusal with its
+    // errno (ERANGE: the room was too small); *length is set only when done.
     XAOutcome listNames(char *names, size_t size, size_t *length) const;
     // The value of the attribute called name into value, the same way; Absent when the file has
     // no attribute of that name.

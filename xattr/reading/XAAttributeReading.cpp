@@ -14,6 +14,11 @@
 constexpr size_t XAFirstNamesRoom = 1024;
 constexpr size_t XAFirstValueRoom = 256;
 
+// The outcome of a target's read, the system's want of memory taken as the program's own.
+static XAOutcome XAReadOutcome(const XAOutcome &read) {
+    return read.kind == XAOutcomeKind::Failed ? XAOutcome::Failed(read.error) : read;
+}
+
 // The room that try number attempt offers its read: the size that query gives on the first try,
 // as the calls are specified; twice the size it gives now on the tries after a read found its
 // buffer too small, so that what grows a little in between still fits; on the last try
@@ -55,7 +60,8 @@ static XAOutcome XAReadNameListOnce(const XATarget &target, int attempt, XANameL
                                     bool *grew) {
     size_t room = 0;
     XAOutcome sized = XARoomForAttempt(
-        attempt, [&](size_t *size) { return target.listNames(nullptr, 0, size); }, &room);
+        attempt, [&](size_t *size) { return XAReadOutcome(target.listNames(nullptr, 0, size)); },
+        &room);
     if (!sized.done()) {
         return sized;
     }
@@ -65,7 +71,7 @@ static XAOutcome XAReadNameListOnce(const XATarget &target, int attempt, XANameL
         return XAOutcome::OutOfMemory();
     }
     size_t length = 0;
-    XAOutcome read = target.listNames(names, room, &length);
+    XAOutcome read = XAReadOutcome(target.listNames(names, room, &length));
     *grew = XATarget::foundRoomTooSmall(read);
     if (!read.done()) {
         return read;
@@ -107,7 +113,9 @@ static XAOutcome XAReadValueOnce(const XATarget &target, const char *name, size_
                                  size_t offeredSlack, int attempt, XAValue *value, bool *grew) {
     size_t room = 0;
     XAOutcome sized = XARoomForAttempt(
-        attempt, [&](size_t *size) { return target.getValue(name, nullptr, 0, size); }, &room);
+        attempt,
+        [&](size_t *size) { return XAReadOutcome(target.getValue(name, nullptr, 0, size)); },
+        &room);
     if (!sized.done()) {
         return sized;
     }
@@ -118,7 +126,7 @@ static XAOutcome XAReadValueOnce(const XATarget &target, const char *name, size_
         return XAOutcome::OutOfMemory();
     }
     size_t length = 0;
-    XAOutcome read = target.getValue(name, bytes, room + offeredSlack, &length);
+    XAOutcome read = XAReadOutcome(target.getValue(name, bytes, room + offeredSlack, &length));
     *grew = XATarget::foundRoomTooSmall(read);
     if (!read.done()) {
         return read;
@@ -189,7 +197,9 @@ static XAOutcome XAReadNameListReusing(const XATarget &target, XANameList *list)
     XAGrowableArray<char> &buffer = target.buffers()->names;
     XAOutcome outcome = XAReadReusing(
         buffer, XAFirstNamesRoom, 1,
-        [&](char *names, size_t size, size_t *got) { return target.listNames(names, size, got); },
+        [&](char *names, size_t size, size_t *got) {
+            return XAReadOutcome(target.listNames(names, size, got));
+        },
         &list->length, "name list kept growing while it was read");
     list->borrowed = outcome.done() ? buffer.data() : nullptr;
     return outcome;
@@ -201,7 +211,7 @@ static XAOutcome XAReadValueReusing(const XATarget &target, const char *name, si
     XAOutcome outcome = XAReadReusing(
         buffer, XAFirstValueRoom, slack,
         [&](char *bytes, size_t size, size_t *got) {
-            return target.getValue(name, bytes, size, got);
+            return XAReadOutcome(target.getValue(name, bytes, size, got));
         },
         &value->length, "value kept growing while it was read");
     value->borrowed = outcome.done() ? reinterpret_cast<const uint8_t *>(buffer.data()) : nullptr;
