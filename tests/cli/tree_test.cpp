@@ -265,6 +265,32 @@ TEST_F(Tree, UnreadableFolderReportedOnce) {
     EXPECT_EQ(xatest::GetXattr(dir_ / "top/a/z", "user.k"), "top/a/z");
 }
 
+// A directory argument of one's own that one may write but not read: the set on it is made, and
+// the walk below it, which cannot be made, is reported, so that --strict does not say all was done.
+TEST_F(Tree, DISABLED_UnreadableTopFolderOfOnesOwnReportedNotWalked) {
+    if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
+        GTEST_SKIP() << "needs root and setpriv to run as an unprivileged user";
+    }
+    if (xatest::ProgramIsWrapped(XATTR_BIN)) {
+        GTEST_SKIP() << "the program runs through a wrapper, which another user cannot run";
+    }
+    ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+    ASSERT_EQ(system(("chmod -R a+rwX '" + dir_.path() + "' && chown -R 65534:65534 '" +
+                      (dir_ / "top") + "'")
+                         .c_str()),
+              0);
+    ASSERT_EQ(chmod((dir_ / "top/a").c_str(), 0300), 0);
+    xatest::RunResult result =
+        xatest::Run(XATTR_BIN, {"--strict", "-r", "-s", "k", "v", "top/a"}, dir_.path(), 20,
+                    {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    ASSERT_EQ(chmod((dir_ / "top/a").c_str(), 0755), 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "xattr: top/a: Permission denied\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(xatest::GetXattr(dir_ / "top/a", "user.k"), "v");
+    EXPECT_EQ(xatest::GetXattr(dir_ / "top/a/z", "user.k"), "top/a/z");
+}
+
 const char *const kBindLoop =
     "mount --make-rprivate / && mount --bind top/a top/a/y/loop || exit 77; exec \"$0\" \"$@\"";
 
