@@ -255,19 +255,20 @@ TEST_F(Tree, UnreadableFolderReportedOnce) {
     EXPECT_EQ(result.err, "xattr: top/a: Permission denied\n");
     // Named on the command line, its set is made by its path, as for any file that cannot be
     // read; the kernel refuses it in one line (the folder is not that user's), and it is not
-    // walked.
+    // walked, which is reported too.
     ASSERT_EQ(chmod((dir_ / "top/a/z").c_str(), 0666), 0);
     xatest::RunResult argument =
         xatest::Run(XATTR_BIN, {"-r", "-s", "k", "v", "top/a"}, dir_.path(), 20,
                     {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     EXPECT_EQ(argument.out, "");
-    EXPECT_EQ(argument.err, "xattr: top/a: user.k: Permission denied\n");
+    EXPECT_EQ(argument.err,
+              "xattr: top/a: user.k: Permission denied\nxattr: top/a: Permission denied\n");
     EXPECT_EQ(xatest::GetXattr(dir_ / "top/a/z", "user.k"), "top/a/z");
 }
 
 // A directory argument of one's own that one may write but not read: the set on it is made, and
 // the walk below it, which cannot be made, is reported, so that --strict does not say all was done.
-TEST_F(Tree, DISABLED_UnreadableTopFolderOfOnesOwnReportedNotWalked) {
+TEST_F(Tree, UnreadableTopFolderOfOnesOwnReportedNotWalked) {
     if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
         GTEST_SKIP() << "needs root and setpriv to run as an unprivileged user";
     }

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "engine/XADiagnostics.h"
@@ -41,6 +42,15 @@ void XATreeRun::performBelow(const XATarget &top) {
     }
     const XATreeWalkCallBacks callBacks = {this, visit, problem, ended};
     (void)walk_.walk(top.descriptor(), top.path(), callBacks);
+}
+
+void XATreeRun::reportUnreadableTop(const XATarget &top) {
+    struct stat status;
+    const int queried =
+        top.followsFinalLink() ? stat(top.path(), &status) : lstat(top.path(), &status);
+    if (queried == 0 && S_ISDIR(status.st_mode)) {
+        XAReportFailure(output_, top.path(), nullptr, XAOutcome::Failed(EACCES));
+    }
 }
 
 void XATreeRun::visit(void *context, const XATreeWalkEntry &entry) {
