@@ -423,6 +423,31 @@ TEST(RestoreBelowRoot, FolderSwappedForALinkWhileItRuns) {
     EXPECT_EQ(xatest::GetXattr(dir / "root/b/f0", "user.t"), "v");
 }
 
+// Below "/", the links of /proc (which lead wherever the process stands) are refused as leading
+// out, once a block, in the middle of a path and as its final entry, in both forms.
+TEST(RestoreBelowRoot, DISABLED_LinksOfProcAreOutside) {
+    xatest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    XA_SKIP_WITHOUT_USER_XATTRS(dir.path());
+    if (access("/proc/self/root", F_OK) != 0) {
+        GTEST_SKIP() << "needs a mounted /proc";
+    }
+    dir.file("f");
+    const std::string middle = "proc/self/root" + dir.path() + "/f";
+    const std::string dump = dir.file("dump", "# file: " + middle +
+                                                  "\nuser.t=\"v\"\nuser.u=\"v\"\n\n"
+                                                  "# file: proc/self/cwd\nuser.t=\"v\"\n");
+    const std::string expected = "xattr: " + dump + ":1: " + middle +
+                                 ": outside /\nxattr: " + dump + ":5: proc/self/cwd: outside /\n";
+    xatest::RunResult kernel =
+        xatest::Run(XATTR_BIN, {"--restore", dump, "--root", "/"}, dir.path());
+    EXPECT_EQ(kernel.err, expected);
+    InProcessRun byName = RunInProcess(Form::NameByName, {"--restore", dump, "--root", "/"});
+    EXPECT_EQ(byName.err, expected);
+    EXPECT_EQ(xatest::GetXattr(dir / "f", "user.t"), std::nullopt);
+    EXPECT_EQ(xatest::GetXattr(dir.path(), "user.t"), std::nullopt);
+}
+
 // The built program: a folder that cannot be the root stops the restore with one line, and
 // --root without --restore makes the line unusable.
 struct ProgramRow {
