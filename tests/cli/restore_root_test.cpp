@@ -425,7 +425,7 @@ TEST(RestoreBelowRoot, FolderSwappedForALinkWhileItRuns) {
 
 // Below "/", the links of /proc (which lead wherever the process stands) are refused as leading
 // out, once a block, in the middle of a path and as its final entry, in both forms.
-TEST(RestoreBelowRoot, DISABLED_LinksOfProcAreOutside) {
+TEST(RestoreBelowRoot, LinksOfProcAreOutside) {
     xatest::TempDir dir;
     ASSERT_TRUE(dir.ok());
     XA_SKIP_WITHOUT_USER_XATTRS(dir.path());

@@ -2,6 +2,7 @@
 // has neither a wrapper nor struct open_how.
 #include "platform/XAPlatformBeneath.h"
 
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -26,6 +27,26 @@ constexpr int kXAOpenBeneathTries = 8;
 bool gXAOpenBeneathMissing = false;
 bool gXAOpenBeneathPretendMissing = false;
 
+// After ELOOP from the open of how, tells a link of /proc from a loop of links: a lookup below a
+// folder that does not refuse /proc's links first refuses them as leading out (EXDEV). Only an
+// O_PATH open is tried so, which sets nothing off whatever it reaches. Returns -1 with errno set.
+int XAOpenBeneathAfterLoop(int folder, const char *path, const XAOpenHow &how) {
+    if ((how.flags & O_PATH) == 0) {
+        errno = ELOOP;
+        return -1;
+    }
+    XAOpenHow scoped = how;
+    scoped.resolve = kXAResolveBeneath;
+    long result = syscall(kXAOpenat2Number, folder, path, &scoped, sizeof scoped);
+    if (result >= 0) {
+        close(static_cast<int>(result));
+    }
+    if (result >= 0 || errno != EXDEV) {
+        errno = ELOOP;
+    }
+    return -1;
+}
+
 } // namespace
 
 int XAPlatformOpenBeneath(int folder, const char *path, int flags) {
@@ -43,6 +64,9 @@ int XAPlatformOpenBeneath(int folder, const char *path, int flags) {
         }
         if (errno == ENOSYS) {
             gXAOpenBeneathMissing = true;
+        }
+        if (errno == ELOOP) {
+            return XAOpenBeneathAfterLoop(folder, path, how);
         }
         if (errno != EAGAIN || tries == kXAOpenBeneathTries) {
             return -1;
