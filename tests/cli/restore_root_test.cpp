@@ -78,6 +78,8 @@ void MakeRootAndCanaries(const xatest::TempDir &dir) {
     dir.link("root/abs", dir / "canary");
     dir.link("root/outdir", "../outside");
     dir.link("root/hop", "../root/file");
+    dir.link("root/loop", "loop2");
+    dir.link("root/loop2", "loop");
 }
 
 struct RootRow {
@@ -120,6 +122,9 @@ const RootRow kRootRows[] = {
      kNoLinkAttribute},
     {"AbsoluteLinkActedOn", "abs", true, nullptr, nullptr, kNoLinkAttribute, kNoLinkAttribute},
     {"InsideLinkActedOn", "inside", true, nullptr, nullptr, kNoLinkAttribute, kNoLinkAttribute},
+    // A loop of links leads nowhere, and is told apart from a link that leads out.
+    {"LoopOfLinks", "loop/file", false, nullptr, nullptr,
+     "user.t: Too many levels of symbolic links", kOutside},
     // What is not there is reported as the restore always reports it.
     {"Missing", "sub/none", false, nullptr, nullptr, "user.t: No such file or directory",
      "user.t: No such file or directory"},
