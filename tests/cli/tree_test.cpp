@@ -292,6 +292,36 @@ TEST_F(Tree, UnreadableTopFolderOfOnesOwnReportedNotWalked) {
     EXPECT_EQ(xatest::GetXattr(dir_ / "top/a/z", "user.k"), "top/a/z");
 }
 
+// A folder below the top that one may write but not read gets the sets, as a directory argument
+// does, in every way of reaching entries; its walk, which cannot be made, is reported once.
+TEST_F(Tree, DISABLED_UnreadableFolderOfOnesOwnBelowTheTopGetsTheSets) {
+    if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
+        GTEST_SKIP() << "needs root and setpriv to run as an unprivileged user";
+    }
+    if (xatest::ProgramIsWrapped(XATTR_BIN)) {
+        GTEST_SKIP() << "the program runs through a wrapper, which another user cannot run";
+    }
+    ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+    ASSERT_EQ(system(("chmod -R a+rwX '" + dir_.path() + "' && chown -R 65534:65534 '" +
+                      (dir_ / "top") + "'")
+                         .c_str()),
+              0);
+    for (const std::string &way : EntryWays()) {
+        SCOPED_TRACE(way);
+        ASSERT_EQ(chmod((dir_ / "top/a").c_str(), 0300), 0);
+        xatest::RunResult result =
+            xatest::Run(XATTR_BIN, {"-r", "-s", "k", way, "top"}, dir_.path(), 20,
+                        {"/usr/bin/env", "XA_ENTRY_WAY=" + way, "/usr/bin/setpriv", "--reuid=65534",
+                         "--regid=65534", "--clear-groups"});
+        ASSERT_EQ(chmod((dir_ / "top/a").c_str(), 0755), 0);
+        EXPECT_EQ(result.err, "xattr: top/a: Permission denied\n"
+                              "xattr: top/fifo: user.k: Operation not permitted\n");
+        EXPECT_EQ(xatest::GetXattr(dir_ / "top/a", "user.k"), way);
+        EXPECT_EQ(xatest::GetXattr(dir_ / "top/b", "user.k"), way);
+        EXPECT_EQ(xatest::GetXattr(dir_ / "top/a/z", "user.k"), "top/a/z");
+    }
+}
+
 const char *const kBindLoop =
     "mount --make-rprivate / && mount --bind top/a top/a/y/loop || exit 77; exec \"$0\" \"$@\"";
 
