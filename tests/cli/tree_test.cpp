@@ -294,7 +294,7 @@ TEST_F(Tree, UnreadableTopFolderOfOnesOwnReportedNotWalked) {
 
 // A folder below the top that one may write but not read gets the sets, as a directory argument
 // does, in every way of reaching entries; its walk, which cannot be made, is reported once.
-TEST_F(Tree, DISABLED_UnreadableFolderOfOnesOwnBelowTheTopGetsTheSets) {
+TEST_F(Tree, UnreadableFolderOfOnesOwnBelowTheTopGetsTheSets) {
     if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
         GTEST_SKIP() << "needs root and setpriv to run as an unprivileged user";
     }

@@ -110,12 +110,7 @@ static void XAFilePerformWritesOnly(CFArrayRef operations, const XAPlan &plan,
             reported = true;
         }
     }
-    for (CFIndex index = 0; index < count && !output.ended(); ++index) {
-        XAOperationRef operation = CFArrayGetValueAtIndex(operations, index);
-        if (XAOperationWritesAttributes(operation)) {
-            XAOperationPerform(operation, plan, target, output);
-        }
-    }
+    XAOperationsPerformWriting(operations, plan, target, output);
     if (tree != nullptr && !reported) {
         tree->reportUnreadableTop(target);
     }

@@ -75,6 +75,8 @@ void XATreeRun::performOn(const XATreeWalkEntry &entry) {
         // A folder that could not be opened is reported by the walk, in one line.
         if (entry.descriptor >= 0) {
             performAll(XATarget::OnDescriptor(entry.descriptor, entry.path));
+        } else if (entry.openError == EACCES) {
+            performWritingOnFolder(entry);
         }
         return;
     case XATreeWalkType::Link:
@@ -87,6 +89,17 @@ void XATreeRun::performOn(const XATreeWalkEntry &entry) {
         performOnEntry(entry);
         return;
     }
+}
+
+// A folder that its reader may not read still gets the operations that write, by its name, as a
+// directory argument that cannot be read does; the walk reports that it cannot go in.
+void XATreeRun::performWritingOnFolder(const XATreeWalkEntry &entry) {
+    const XAReachedEntry reached(entry.folder, entry.name, entry.path, XAFinalLink::ActOn);
+    if (!reached.outcome().done()) {
+        XAReportFailure(output_, entry.path, nullptr, reached.outcome());
+        return;
+    }
+    XAOperationsPerformWriting(operations_, plan_, reached.target(), output_);
 }
 
 // The entry by its name in its folder, a final link never followed: whatever the entry has

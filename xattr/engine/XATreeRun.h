@@ -38,6 +38,7 @@ class XATreeRun {
     static bool ended(void *context);
     void performOn(const XATreeWalkEntry &entry);
     void performOnEntry(const XATreeWalkEntry &entry);
+    void performWritingOnFolder(const XATreeWalkEntry &entry);
     void performAll(const XATarget &target);
 
     CFArrayRef operations_;

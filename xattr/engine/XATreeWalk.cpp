@@ -231,6 +231,7 @@ void XATreeWalk::step() {
             openError = 0;
         }
     }
+    entry.openError = openError;
     callBacks_->entry(callBacks_->context, entry);
     if (entry.descriptor >= 0) {
         enter(entry.descriptor, true, entry.pathLength, entry.pathLength + 1);
