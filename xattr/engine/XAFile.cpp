@@ -8,6 +8,7 @@
 #include "engine/XADiagnostics.h"
 #include "engine/XAOperation.h"
 #include "engine/XATreeRun.h"
+#include "platform/XAPlatformFiles.h"
 #include "platform/XAReachedTarget.h"
 #include "runtime/CFRef.h"
 #include "snapshot/XAFileSnapshot.h"
@@ -62,7 +63,7 @@ XAFileRef XAFileCreateWithPath(CFAllocatorRef allocator, CFStringRef path,
 // Whether bytes name a symbolic link, by its own status.
 static bool XAPathIsLink(const char *bytes) {
     struct stat status;
-    return lstat(bytes, &status) == 0 && S_ISLNK(status.st_mode);
+    return XAPlatformStatus(bytes, XAFinalLink::ActOn, &status).done() && S_ISLNK(status.st_mode);
 }
 
 XAFileRef XAFileCreateWithPath(CFAllocatorRef allocator, CFStringRef path,

@@ -1,6 +1,5 @@
 #include "engine/XATreeRun.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -9,22 +8,16 @@
 #include "engine/XADiagnostics.h"
 #include "engine/XAOperation.h"
 #include "platform/XAEntryWay.h"
-
-// Each level of a walk holds a descriptor, so the depth a walk reaches is the limit of open
-// files: the soft one is raised as far as the hard one allows.
-static void XARaiseDescriptorLimit() {
-    struct rlimit limit;
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        (void)setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
+#include "platform/XAPlatformFiles.h"
+#include "platform/XAPlatformFolders.h"
 
 XATreeRun::XATreeRun(CFArrayRef operations, const XAPlan &plan, XAOutput &output,
                      XAEntryOpening opening)
     : operations_(operations), plan_(plan), output_(output), link_(plan.finalLink()),
       opening_(opening) {
-    XARaiseDescriptorLimit();
+    // Each level of a walk holds a descriptor, so the depth a walk reaches is the limit of open
+    // files.
+    XAPlatformRaiseDescriptorLimit();
 }
 
 void XATreeRun::performBelow(const XATarget &top) {
@@ -34,7 +27,7 @@ void XATreeRun::performBelow(const XATarget &top) {
     if (XAEntryWayOfThisRun() == XAEntryWay::Neither) {
         // Every way left would reach entries by paths that a swap can redirect.
         struct stat status;
-        if (fstat(top.descriptor(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        if (XAPlatformStatusOf(top.descriptor(), &status).done() && S_ISDIR(status.st_mode)) {
             XAReportFailure(output_, top.path(), nullptr,
                             XAOutcome::Refused("cannot walk without /proc on this kernel"));
         }
@@ -46,9 +39,8 @@ void XATreeRun::performBelow(const XATarget &top) {
 
 void XATreeRun::reportUnreadableTop(const XATarget &top) {
     struct stat status;
-    const int queried =
-        top.followsFinalLink() ? stat(top.path(), &status) : lstat(top.path(), &status);
-    if (queried == 0 && S_ISDIR(status.st_mode)) {
+    const XAFinalLink link = top.followsFinalLink() ? XAFinalLink::Follow : XAFinalLink::ActOn;
+    if (XAPlatformStatus(top.path(), link, &status).done() && S_ISDIR(status.st_mode)) {
         XAReportFailure(output_, top.path(), nullptr, XAOutcome::Failed(EACCES));
     }
 }

@@ -29,30 +29,26 @@ bool gXAOpenBeneathPretendMissing = false;
 
 // After ELOOP from the open of how, tells a link of /proc from a loop of links: a lookup below a
 // folder that does not refuse /proc's links first refuses them as leading out (EXDEV). Only an
-// O_PATH open is tried so, which sets nothing off whatever it reaches. Returns -1 with errno set.
-int XAOpenBeneathAfterLoop(int folder, const char *path, const XAOpenHow &how) {
+// O_PATH open is tried so, which sets nothing off whatever it reaches. The errno to give.
+int XAOpenBeneathLoopError(int folder, const char *path, const XAOpenHow &how) {
     if ((how.flags & O_PATH) == 0) {
-        errno = ELOOP;
-        return -1;
+        return ELOOP;
     }
     XAOpenHow scoped = how;
     scoped.resolve = kXAResolveBeneath;
     long result = syscall(kXAOpenat2Number, folder, path, &scoped, sizeof scoped);
     if (result >= 0) {
         close(static_cast<int>(result));
+        return ELOOP;
     }
-    if (result >= 0 || errno != EXDEV) {
-        errno = ELOOP;
-    }
-    return -1;
+    return errno == EXDEV ? EXDEV : ELOOP;
 }
 
 } // namespace
 
-int XAPlatformOpenBeneath(int folder, const char *path, int flags) {
+XAOpened XAPlatformOpenBeneath(int folder, const char *path, int flags) {
     if (gXAOpenBeneathMissing || gXAOpenBeneathPretendMissing) {
-        errno = ENOSYS;
-        return -1;
+        return {-1, XAOutcome::Refusal(ENOSYS)};
     }
     XAOpenHow how = {.flags = static_cast<uint64_t>(static_cast<unsigned>(flags)),
                      .mode = 0,
@@ -60,16 +56,16 @@ int XAPlatformOpenBeneath(int folder, const char *path, int flags) {
     for (int tries = 1;; ++tries) {
         long result = syscall(kXAOpenat2Number, folder, path, &how, sizeof how);
         if (result >= 0) {
-            return static_cast<int>(result);
+            return {static_cast<int>(result), XAOutcome::Done()};
         }
         if (errno == ENOSYS) {
             gXAOpenBeneathMissing = true;
         }
         if (errno == ELOOP) {
-            return XAOpenBeneathAfterLoop(folder, path, how);
+            return {-1, XAOutcome::Refusal(XAOpenBeneathLoopError(folder, path, how))};
         }
         if (errno != EAGAIN || tries == kXAOpenBeneathTries) {
-            return -1;
+            return {-1, XAOutcome::Refusal(errno)};
         }
     }
 }
