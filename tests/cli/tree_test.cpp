@@ -266,20 +266,33 @@ TEST_F(Tree, UnreadableFolderReportedOnce) {
     EXPECT_EQ(xatest::GetXattr(dir_ / "top/a/z", "user.k"), "top/a/z");
 }
 
+// Why the program cannot be run here as the unprivileged user nobody, or "".
+std::string WhyNobodyCannotRunIt() {
+    if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
+        return "needs root and setpriv to run as an unprivileged user";
+    }
+    if (xatest::ProgramIsWrapped(XATTR_BIN)) {
+        return "the program runs through a wrapper, which another user cannot run";
+    }
+    return "";
+}
+
+// Makes the tree's top and everything below it nobody's, and the folder open to all.
+bool GiveTheTopToNobody(const xatest::TempDir &dir) {
+    return chmod(dir.path().c_str(), 0755) == 0 &&
+           system(("chmod -R a+rwX '" + dir.path() + "' && chown -R 65534:65534 '" + (dir / "top") +
+                   "'")
+                      .c_str()) == 0;
+}
+
 // A directory argument of one's own that one may write but not read: the set on it is made, and
 // the walk below it, which cannot be made, is reported, so that --strict does not say all was done.
 TEST_F(Tree, UnreadableTopFolderOfOnesOwnReportedNotWalked) {
-    if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
-        GTEST_SKIP() << "needs root and setpriv to run as an unprivileged user";
+    const std::string unable = WhyNobodyCannotRunIt();
+    if (!unable.empty()) {
+        GTEST_SKIP() << unable;
     }
-    if (xatest::ProgramIsWrapped(XATTR_BIN)) {
-        GTEST_SKIP() << "the program runs through a wrapper, which another user cannot run";
-    }
-    ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
-    ASSERT_EQ(system(("chmod -R a+rwX '" + dir_.path() + "' && chown -R 65534:65534 '" +
-                      (dir_ / "top") + "'")
-                         .c_str()),
-              0);
+    ASSERT_TRUE(GiveTheTopToNobody(dir_));
     ASSERT_EQ(chmod((dir_ / "top/a").c_str(), 0300), 0);
     xatest::RunResult result =
         xatest::Run(XATTR_BIN, {"--strict", "-r", "-s", "k", "v", "top/a"}, dir_.path(), 20,
@@ -295,17 +308,11 @@ TEST_F(Tree, UnreadableTopFolderOfOnesOwnReportedNotWalked) {
 // A folder below the top that one may write but not read gets the sets, as a directory argument
 // does, in every way of reaching entries; its walk, which cannot be made, is reported once.
 TEST_F(Tree, UnreadableFolderOfOnesOwnBelowTheTopGetsTheSets) {
-    if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
-        GTEST_SKIP() << "needs root and setpriv to run as an unprivileged user";
+    const std::string unable = WhyNobodyCannotRunIt();
+    if (!unable.empty()) {
+        GTEST_SKIP() << unable;
     }
-    if (xatest::ProgramIsWrapped(XATTR_BIN)) {
-        GTEST_SKIP() << "the program runs through a wrapper, which another user cannot run";
-    }
-    ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
-    ASSERT_EQ(system(("chmod -R a+rwX '" + dir_.path() + "' && chown -R 65534:65534 '" +
-                      (dir_ / "top") + "'")
-                         .c_str()),
-              0);
+    ASSERT_TRUE(GiveTheTopToNobody(dir_));
     for (const std::string &way : EntryWays()) {
         SCOPED_TRACE(way);
         ASSERT_EQ(chmod((dir_ / "top/a").c_str(), 0300), 0);
