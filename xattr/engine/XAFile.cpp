@@ -99,21 +99,21 @@ CFMutableArrayRef XAFileGetAttributes(XAFileRef file) {
 
 // A file that the user may not read, reached by its path: the operations that read are not
 // performed, and reported once, as for a file that cannot be opened; those that write are, as
-// the kernel allows writes without read permission (a write-only file of one's own).
+// the kernel allows writes without read permission (a write-only file of one's own). A folder
+// whose walk is asked for cannot be walked either, which is reported the same way.
 static void XAFilePerformWritesOnly(CFArrayRef operations, const XAPlan &plan,
-                                    const XATarget &target, XAOutput &output) {
+                                    const XATarget &target, XAOutput &output, XATreeRun *tree) {
     CFIndex count = CFArrayGetCount(operations);
-    for (CFIndex index = 0; index < count; ++index) {
+    bool reported = false;
+    for (CFIndex index = 0; index < count && !reported; ++index) {
         if (!XAOperationWritesAttributes(CFArrayGetValueAtIndex(operations, index))) {
             XAReportFailure(output, target.path(), nullptr, XAOutcome::Refusal(EACCES));
-            break;
+            reported = true;
         }
     }
-    for (CFIndex index = 0; index < count && !output.ended(); ++index) {
-        XAOperationRef operation = CFArrayGetValueAtIndex(operations, index);
-        if (XAOperationWritesAttributes(operation)) {
-            XAOperationPerform(operation, plan, target, output);
-        }
+    XAOperationsPerformWriting(operations, plan, target, output);
+    if (tree != nullptr && !reported) {
+        tree->reportUnreadableTop(target);
     }
 }
 
@@ -122,7 +122,7 @@ bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, const XAPlan
     const char *bytes = XAFileGetPathBytes(file);
     const XAReachedTarget reached(bytes, plan.finalLink());
     if (reached.readRefused()) {
-        XAFilePerformWritesOnly(operations, plan, reached.target(), output);
+        XAFilePerformWritesOnly(operations, plan, reached.target(), output, tree);
         return false;
     }
     if (!reached.outcome().done()) {

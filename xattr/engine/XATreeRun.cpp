@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "engine/XADiagnostics.h"
@@ -36,6 +37,14 @@ void XATreeRun::performBelow(const XATarget &top) {
     (void)walk_.walk(top.descriptor(), top.path(), callBacks);
 }
 
+void XATreeRun::reportUnreadableTop(const XATarget &top) {
+    struct stat status;
+    const XAFinalLink link = top.followsFinalLink() ? XAFinalLink::Follow : XAFinalLink::ActOn;
+    if (XAPlatformStatus(top.path(), link, &status).done() && S_ISDIR(status.st_mode)) {
+        XAReportFailure(output_, top.path(), nullptr, XAOutcome::Failed(EACCES));
+    }
+}
+
 void XATreeRun::visit(void *context, const XATreeWalkEntry &entry) {
     static_cast<XATreeRun *>(context)->performOn(entry);
 }
@@ -58,6 +67,8 @@ void XATreeRun::performOn(const XATreeWalkEntry &entry) {
         // A folder that could not be opened is reported by the walk, in one line.
         if (entry.descriptor >= 0) {
             performAll(XATarget::OnDescriptor(entry.descriptor, entry.path));
+        } else if (entry.openError == EACCES) {
+            performWritingOnFolder(entry);
         }
         return;
     case XATreeWalkType::Link:
@@ -70,6 +81,17 @@ void XATreeRun::performOn(const XATreeWalkEntry &entry) {
         performOnEntry(entry);
         return;
     }
+}
+
+// A folder that its reader may not read still gets the operations that write, by its name, as a
+// directory argument that cannot be read does; the walk reports that it cannot go in.
+void XATreeRun::performWritingOnFolder(const XATreeWalkEntry &entry) {
+    const XAReachedEntry reached(entry.folder, entry.name, entry.path, XAFinalLink::ActOn);
+    if (!reached.outcome().done()) {
+        XAReportFailure(output_, entry.path, nullptr, reached.outcome());
+        return;
+    }
+    XAOperationsPerformWriting(operations_, plan_, reached.target(), output_);
 }
 
 // The entry by its name in its folder, a final link never followed: whatever the entry has

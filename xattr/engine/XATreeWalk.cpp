@@ -246,6 +246,7 @@ void XATreeWalk::step() {
     }
     const XAOutcome opened =
         entry.type == XATreeWalkType::Directory ? XATreeWalkOpenFolder(&entry) : XAOutcome::Done();
+    entry.openError = opened.done() ? 0 : opened.error;
     callBacks_->entry(callBacks_->context, entry);
     if (entry.descriptor >= 0) {
         enter(entry.descriptor, true, entry.pathLength, entry.pathLength + 1);

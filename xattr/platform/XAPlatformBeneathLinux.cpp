@@ -2,6 +2,7 @@
 // has neither a wrapper nor struct open_how.
 #include "platform/XAPlatformBeneath.h"
 
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -26,6 +27,23 @@ constexpr int kXAOpenBeneathTries = 8;
 bool gXAOpenBeneathMissing = false;
 bool gXAOpenBeneathPretendMissing = false;
 
+// After ELOOP from the open of how, tells a link of /proc from a loop of links: a lookup below a
+// folder that does not refuse /proc's links first refuses them as leading out (EXDEV). Only an
+// O_PATH open is tried so, which sets nothing off whatever it reaches. The errno to give.
+int XAOpenBeneathLoopError(int folder, const char *path, const XAOpenHow &how) {
+    if ((how.flags & O_PATH) == 0) {
+        return ELOOP;
+    }
+    XAOpenHow scoped = how;
+    scoped.resolve = kXAResolveBeneath;
+    long result = syscall(kXAOpenat2Number, folder, path, &scoped, sizeof scoped);
+    if (result >= 0) {
+        close(static_cast<int>(result));
+        return ELOOP;
+    }
+    return errno == EXDEV ? EXDEV : ELOOP;
+}
+
 } // namespace
 
 XAOpened XAPlatformOpenBeneath(int folder, const char *path, int flags) {
@@ -42,6 +60,9 @@ XAOpened XAPlatformOpenBeneath(int folder, const char *path, int flags) {
         }
         if (errno == ENOSYS) {
             gXAOpenBeneathMissing = true;
+        }
+        if (errno == ELOOP) {
+            return {-1, XAOutcome::Refusal(XAOpenBeneathLoopError(folder, path, how))};
         }
         if (errno != EAGAIN || tries == kXAOpenBeneathTries) {
             return {-1, XAOutcome::Refusal(errno)};
