@@ -118,7 +118,7 @@ static void XAFilePerformWritesOnly(CFArrayRef operations, const XAPlan &plan,
 }
 
 bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, const XAPlan &plan,
-                             XAOutput &output, XATreeRun *tree) {
+                             XAOutput &output, XAReusedBuffers *buffers, XATreeRun *tree) {
     const char *bytes = XAFileGetPathBytes(file);
     const XAReachedTarget reached(bytes, plan.finalLink());
     if (reached.readRefused()) {
@@ -129,7 +129,10 @@ bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, const XAPlan
         XAReportFailure(output, bytes, nullptr, reached.outcome());
         return false;
     }
-    XAOperationsPerform(operations, plan, reached.target(), output);
+    const XATarget &target = reached.target();
+    XAOperationsPerform(
+        operations, plan,
+        buffers != nullptr ? target.readingInto(buffers, XAReadOrder::SizeFirst) : target, output);
     if (tree != nullptr) {
         tree->performBelow(reached.target());
     }
