@@ -67,7 +67,7 @@ void XATreeRun::performOn(const XATreeWalkEntry &entry) {
         // A folder that could not be opened is reported by the walk, in one line.
         if (entry.descriptor >= 0) {
             performAll(XATarget::OnDescriptor(entry.descriptor, entry.path));
-        } else if (entry.openError == EACCES) {
+        } else if (entry.opened.kind == XAOutcomeKind::Failed && entry.opened.error == EACCES) {
             performWritingOnFolder(entry);
         }
         return;

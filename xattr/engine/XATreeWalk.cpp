@@ -244,14 +244,14 @@ void XATreeWalk::step() {
         report(entry.path, typed);
         return;
     }
-    const XAOutcome opened =
-        entry.type == XATreeWalkType::Directory ? XATreeWalkOpenFolder(&entry) : XAOutcome::Done();
-    entry.openError = opened.done() ? 0 : opened.error;
+    if (entry.type == XATreeWalkType::Directory) {
+        entry.opened = XATreeWalkOpenFolder(&entry);
+    }
     callBacks_->entry(callBacks_->context, entry);
     if (entry.descriptor >= 0) {
         enter(entry.descriptor, true, entry.pathLength, entry.pathLength + 1);
-    } else if (!opened.done()) {
-        report(entry.path, XAOutcome::Failed(opened.error));
+    } else if (!entry.opened.done()) {
+        report(entry.path, XAOutcome::Failed(entry.opened.error));
     }
 }
 
