@@ -78,6 +78,8 @@ void MakeRootAndCanaries(const xatest::TempDir &dir) {
     dir.link("root/abs", dir / "canary");
     dir.link("root/outdir", "../outside");
     dir.link("root/hop", "../root/file");
+    dir.link("root/loop", "loop2");
+    dir.link("root/loop2", "loop");
 }
 
 struct RootRow {
@@ -120,6 +122,9 @@ const RootRow kRootRows[] = {
      kNoLinkAttribute},
     {"AbsoluteLinkActedOn", "abs", true, nullptr, nullptr, kNoLinkAttribute, kNoLinkAttribute},
     {"InsideLinkActedOn", "inside", true, nullptr, nullptr, kNoLinkAttribute, kNoLinkAttribute},
+    // A loop of links leads nowhere, and is told apart from a link that leads out.
+    {"LoopOfLinks", "loop/file", false, nullptr, nullptr,
+     "user.t: Too many levels of symbolic links", kOutside},
     // What is not there is reported as the restore always reports it.
     {"Missing", "sub/none", false, nullptr, nullptr, "user.t: No such file or directory",
      "user.t: No such file or directory"},
@@ -421,6 +426,31 @@ TEST(RestoreBelowRoot, FolderSwappedForALinkWhileItRuns) {
     EXPECT_EQ(TouchedCanaries(dir), std::vector<std::string>{});
     // The same restore without --root, as setfattr's, trusts the link and writes through it.
     EXPECT_EQ(xatest::GetXattr(dir / "root/b/f0", "user.t"), "v");
+}
+
+// Below "/", the links of /proc (which lead wherever the process stands) are refused as leading
+// out, once a block, in the middle of a path and as its final entry, in both forms.
+TEST(RestoreBelowRoot, LinksOfProcAreOutside) {
+    xatest::TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    XA_SKIP_WITHOUT_USER_XATTRS(dir.path());
+    if (access("/proc/self/root", F_OK) != 0) {
+        GTEST_SKIP() << "needs a mounted /proc";
+    }
+    dir.file("f");
+    const std::string middle = "proc/self/root" + dir.path() + "/f";
+    const std::string dump = dir.file("dump", "# file: " + middle +
+                                                  "\nuser.t=\"v\"\nuser.u=\"v\"\n\n"
+                                                  "# file: proc/self/cwd\nuser.t=\"v\"\n");
+    const std::string expected = "xattr: " + dump + ":1: " + middle +
+                                 ": outside /\nxattr: " + dump + ":5: proc/self/cwd: outside /\n";
+    xatest::RunResult kernel =
+        xatest::Run(XATTR_BIN, {"--restore", dump, "--root", "/"}, dir.path());
+    EXPECT_EQ(kernel.err, expected);
+    InProcessRun byName = RunInProcess(Form::NameByName, {"--restore", dump, "--root", "/"});
+    EXPECT_EQ(byName.err, expected);
+    EXPECT_EQ(xatest::GetXattr(dir / "f", "user.t"), std::nullopt);
+    EXPECT_EQ(xatest::GetXattr(dir.path(), "user.t"), std::nullopt);
 }
 
 // The built program: a folder that cannot be the root stops the restore with one line, and

@@ -255,14 +255,78 @@ TEST_F(Tree, UnreadableFolderReportedOnce) {
     EXPECT_EQ(result.err, "xattr: top/a: Permission denied\n");
     // Named on the command line, its set is made by its path, as for any file that cannot be
     // read; the kernel refuses it in one line (the folder is not that user's), and it is not
-    // walked.
+    // walked, which is reported too.
     ASSERT_EQ(chmod((dir_ / "top/a/z").c_str(), 0666), 0);
     xatest::RunResult argument =
         xatest::Run(XATTR_BIN, {"-r", "-s", "k", "v", "top/a"}, dir_.path(), 20,
                     {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     EXPECT_EQ(argument.out, "");
-    EXPECT_EQ(argument.err, "xattr: top/a: user.k: Permission denied\n");
+    EXPECT_EQ(argument.err,
+              "xattr: top/a: user.k: Permission denied\nxattr: top/a: Permission denied\n");
     EXPECT_EQ(xatest::GetXattr(dir_ / "top/a/z", "user.k"), "top/a/z");
+}
+
+// Why the program cannot be run here as the unprivileged user nobody, or "".
+std::string WhyNobodyCannotRunIt() {
+    if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
+        return "needs root and setpriv to run as an unprivileged user";
+    }
+    if (xatest::ProgramIsWrapped(XATTR_BIN)) {
+        return "the program runs through a wrapper, which another user cannot run";
+    }
+    return "";
+}
+
+// Makes the tree's top and everything below it nobody's, and the folder open to all.
+bool GiveTheTopToNobody(const xatest::TempDir &dir) {
+    return chmod(dir.path().c_str(), 0755) == 0 &&
+           system(("chmod -R a+rwX '" + dir.path() + "' && chown -R 65534:65534 '" + (dir / "top") +
+                   "'")
+                      .c_str()) == 0;
+}
+
+// A directory argument of one's own that one may write but not read: the set on it is made, and
+// the walk below it, which cannot be made, is reported, so that --strict does not say all was done.
+TEST_F(Tree, UnreadableTopFolderOfOnesOwnReportedNotWalked) {
+    const std::string unable = WhyNobodyCannotRunIt();
+    if (!unable.empty()) {
+        GTEST_SKIP() << unable;
+    }
+    ASSERT_TRUE(GiveTheTopToNobody(dir_));
+    ASSERT_EQ(chmod((dir_ / "top/a").c_str(), 0300), 0);
+    xatest::RunResult result =
+        xatest::Run(XATTR_BIN, {"--strict", "-r", "-s", "k", "v", "top/a"}, dir_.path(), 20,
+                    {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    ASSERT_EQ(chmod((dir_ / "top/a").c_str(), 0755), 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "xattr: top/a: Permission denied\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(xatest::GetXattr(dir_ / "top/a", "user.k"), "v");
+    EXPECT_EQ(xatest::GetXattr(dir_ / "top/a/z", "user.k"), "top/a/z");
+}
+
+// A folder below the top that one may write but not read gets the sets, as a directory argument
+// does, in every way of reaching entries; its walk, which cannot be made, is reported once.
+TEST_F(Tree, UnreadableFolderOfOnesOwnBelowTheTopGetsTheSets) {
+    const std::string unable = WhyNobodyCannotRunIt();
+    if (!unable.empty()) {
+        GTEST_SKIP() << unable;
+    }
+    ASSERT_TRUE(GiveTheTopToNobody(dir_));
+    for (const std::string &way : EntryWays()) {
+        SCOPED_TRACE(way);
+        ASSERT_EQ(chmod((dir_ / "top/a").c_str(), 0300), 0);
+        xatest::RunResult result =
+            xatest::Run(XATTR_BIN, {"-r", "-s", "k", way, "top"}, dir_.path(), 20,
+                        {"/usr/bin/env", "XA_ENTRY_WAY=" + way, "/usr/bin/setpriv", "--reuid=65534",
+                         "--regid=65534", "--clear-groups"});
+        ASSERT_EQ(chmod((dir_ / "top/a").c_str(), 0755), 0);
+        EXPECT_EQ(result.err, "xattr: top/a: Permission denied\n"
+                              "xattr: top/fifo: user.k: Operation not permitted\n");
+        EXPECT_EQ(xatest::GetXattr(dir_ / "top/a", "user.k"), way);
+        EXPECT_EQ(xatest::GetXattr(dir_ / "top/b", "user.k"), way);
+        EXPECT_EQ(xatest::GetXattr(dir_ / "top/a/z", "user.k"), "top/a/z");
+    }
 }
 
 const char *const kBindLoop =

@@ -123,9 +123,14 @@ TEST_P(Entries, ReachTheEntryItselfAndNothingElse) {
                 << file;
         }
         char value[8] = {};
-        EXPECT_EQ(target.getValue("trusted.w", value, sizeof value), 1);
-        EXPECT_EQ(target.getValue("trusted.w", nullptr, 0), 1);
-        EXPECT_GT(target.listNames(nullptr, 0), 0);
+        size_t got = 0;
+        size_t size = 0;
+        EXPECT_TRUE(target.getValue("trusted.w", value, sizeof value, &got).done());
+        EXPECT_EQ(got, 1u);
+        EXPECT_TRUE(target.getValue("trusted.w", nullptr, 0, &size).done());
+        EXPECT_EQ(size, 1u);
+        EXPECT_TRUE(target.listNames(nullptr, 0, &size).done());
+        EXPECT_GT(size, 0u);
         EXPECT_TRUE(target.removeValue("trusted.w").done());
         EXPECT_FALSE(OwnValue(dir_ / row.landsOn, "trusted.w").has_value());
         EXPECT_EQ(target.mayHold("user.k"), std::string(row.landsOn) == "f");

@@ -82,7 +82,9 @@ TEST_P(ReachedTargets, OpenOnlyRegularFilesAndFolders) {
     if (row.form != Form::Failed) {
         EXPECT_EQ(target.mayHold("user.k"), row.holdsUserNames);
         EXPECT_TRUE(target.mayHold("trusted.k"));
-        EXPECT_GE(target.listNames(nullptr, 0), 0);
+        size_t size = 0;
+        const XAOutcome listed = target.listNames(nullptr, 0, &size);
+        EXPECT_TRUE(listed.done() || listed.kind == XAOutcomeKind::Empty) << listed.reason();
     }
 }
 

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "cli/XACliHarness.h"
-#include "platform/XAPlatformXattr.h"
 #include "platform/XATarget.h"
 #include "support/XATableRows.h"
 
@@ -20,9 +19,10 @@ enum class Reach { Descriptor, FilePath, LinkFollowed, LinkItself, Nothing };
 
 struct TargetCase {
     const char *name;
-    Reach reach;
-    // What a get of user.k gives: its value, or (value NULL) the failure's errno.
+    // What a get of user.k gives: its value, or (value NULL) the failure's outcome.
     const char *value;
+    Reach reach;
+    XAOutcomeKind failure;
     int error;
     // Whether a set and a remove of user.n succeed on the file; else they fail with error.
     bool writes;
@@ -33,12 +33,12 @@ void PrintTo(const TargetCase &row, std::ostream *os) {
 }
 
 const TargetCase kTargetCases[] = {
-    {"Descriptor", Reach::Descriptor, "v", 0, true},
-    {"FilePath", Reach::FilePath, "v", 0, true},
-    {"LinkFollowed", Reach::LinkFollowed, "v", 0, true},
+    {"Descriptor", "v", Reach::Descriptor, XAOutcomeKind::Done, 0, true},
+    {"FilePath", "v", Reach::FilePath, XAOutcomeKind::Done, 0, true},
+    {"LinkFollowed", "v", Reach::LinkFollowed, XAOutcomeKind::Done, 0, true},
     // A symbolic link holds no user attributes and takes none.
-    {"LinkItself", Reach::LinkItself, nullptr, XA_ENOATTR, false},
-    {"Nothing", Reach::Nothing, nullptr, EBADF, false},
+    {"LinkItself", nullptr, Reach::LinkItself, XAOutcomeKind::Absent, 0, false},
+    {"Nothing", nullptr, Reach::Nothing, XAOutcomeKind::Failed, EBADF, false},
 };
 
 class Targets : public testing::TestWithParam<TargetCase> {
@@ -84,13 +84,15 @@ TEST_P(Targets, ReachTheFileOrSayWhyNot) {
     const TargetCase &row = GetParam();
     const XATarget target = Target(row.reach);
     char value[16] = {};
-    ssize_t got = target.getValue("user.k", value, sizeof value);
+    size_t got = 0;
+    const XAOutcome read = target.getValue("user.k", value, sizeof value, &got);
+    EXPECT_EQ(read.kind, row.failure);
+    EXPECT_EQ(read.error, row.error);
     if (row.value != nullptr) {
-        EXPECT_EQ(std::string(value, got > 0 ? static_cast<size_t>(got) : 0), row.value);
-        EXPECT_GT(target.listNames(nullptr, 0), 0);
-    } else {
-        EXPECT_EQ(got, -1);
-        EXPECT_EQ(errno, row.error);
+        EXPECT_EQ(std::string(value, got), row.value);
+        size_t size = 0;
+        EXPECT_TRUE(target.listNames(nullptr, 0, &size).done());
+        EXPECT_GT(size, 0u);
     }
     EXPECT_EQ(target.setValue("user.n", "w", 1, 0).done(), row.writes);
     EXPECT_EQ(xatest::GetXattr(file_, "user.n").has_value(), row.writes);

@@ -21,12 +21,12 @@ TEST(BytesLookLikeUTF8, EachByteValueAlone) {
     }
 }
 
-// The edges, at every position of an ASCII text long enough for the word-wide steps (32 and 8
-// bytes) and the bytes after them: 0xf4 passes and 0xf5 is refused wherever it stands, and
-// the last code point passes.
+// The edges, at every position of an ASCII text long enough for two of the vector steps (64
+// bytes), the word-wide steps (32 and 8 bytes) and the bytes after them: 0xf4 passes and 0xf5 is
+// refused wherever it stands, and the last code point passes.
 TEST(BytesLookLikeUTF8, EdgesAtEveryPosition) {
-    for (size_t at = 0; at <= 72; ++at) {
-        std::string text(80, 'a');
+    for (size_t at = 0; at <= 176; ++at) {
+        std::string text(184, 'a');
         text[at] = '\xf4';
         EXPECT_TRUE(LooksLikeUTF8(text)) << at;
         text[at] = '\xf5';

@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "engine/XAFile.h"
 #include "operations/XAGetOperation.h"
@@ -22,6 +23,7 @@
 #include "operations/XASetOperation.h"
 #include "reading/XAAttributeReading.h"
 #include "reading/support/XAFaultXattr.h"
+#include "reading/support/XAReadStorage.h"
 #include "runtime/XAMallocHolder.h"
 #include "runtime/XAReusedBuffers.h"
 #include "runtime/XAString.h"
@@ -113,14 +115,23 @@ const GrowthRow kGrowthRows[] = {
     {"TooSmallEvenAtTheMaximum", Growth::Little, 0, ERANGE, XAReadAttempts - 1, true},
 };
 
-class Growths : public ReadFaults, public testing::WithParamInterface<GrowthRow> {};
+// The rows run on each place a read may put what it reads.
+using GrowthParameters = std::tuple<GrowthRow, xatest::Storage>;
 
-TEST_P(Growths, ValueIsReadWholeOrGivenUp) {
-    const GrowthRow &row = GetParam();
+std::string GrowthName(const testing::TestParamInfo<GrowthParameters> &info) {
+    return std::string(std::get<0>(info.param).name) + xatest::StorageName(std::get<1>(info.param));
+}
+
+class ValueGrowths : public ReadFaults, public testing::WithParamInterface<GrowthParameters> {};
+
+TEST_P(ValueGrowths, ValueIsReadWholeOrGivenUp) {
+    const auto &[row, storage] = GetParam();
+    xatest::ReadStorage place(storage);
     GrowValue(row.growths, row.growth);
     xatest::ValueCallFaults().readError = row.readError;
     XAValue value;
-    XAOutcome outcome = XAReadValue(target(), "user.k", 0, 0, &value);
+    place.prepare(&value);
+    XAOutcome outcome = XAReadValue(place.target(target()), "user.k", 0, 0, &value);
     EXPECT_EQ(xatest::ValueCallFaults().sizeQueries, row.sizeQueries);
     if (row.givesUp) {
         EXPECT_EQ(outcome.kind, XAOutcomeKind::Refused);
@@ -130,15 +141,28 @@ TEST_P(Growths, ValueIsReadWholeOrGivenUp) {
     }
     ASSERT_TRUE(outcome.done()) << outcome.reason();
     EXPECT_NE(value_, "v");
-    EXPECT_EQ(std::string(value.bytes.get(), static_cast<size_t>(value.length)), value_);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(value.data()),
+                          static_cast<size_t>(value.length)),
+              value_);
 }
 
-TEST_P(Growths, NameListIsReadWholeOrGivenUp) {
-    const GrowthRow &row = GetParam();
+INSTANTIATE_TEST_SUITE_P(Reading, ValueGrowths,
+                         testing::Combine(testing::ValuesIn(kGrowthRows),
+                                          testing::Values(xatest::Storage::OwnBlock,
+                                                          xatest::Storage::SizeFirstBuffers,
+                                                          xatest::Storage::CallersRoom)),
+                         GrowthName);
+
+// A name list has no caller's room.
+class NameListGrowths : public ReadFaults, public testing::WithParamInterface<GrowthParameters> {};
+
+TEST_P(NameListGrowths, NameListIsReadWholeOrGivenUp) {
+    const auto &[row, storage] = GetParam();
+    xatest::ReadStorage place(storage);
     GrowNameList(row.growths, row.growth);
     xatest::ListCallFaults().readError = row.readError;
     XANameList list;
-    XAOutcome outcome = XAReadNameList(target(), &list);
+    XAOutcome outcome = XAReadNameList(place.target(target()), &list);
     EXPECT_EQ(xatest::ListCallFaults().sizeQueries, row.sizeQueries);
     if (row.givesUp) {
         EXPECT_EQ(outcome.kind, XAOutcomeKind::Refused);
@@ -152,7 +176,11 @@ TEST_P(Growths, NameListIsReadWholeOrGivenUp) {
     EXPECT_EQ(Names(list), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reading, Growths, testing::ValuesIn(kGrowthRows), xatest::RowName);
+INSTANTIATE_TEST_SUITE_P(Reading, NameListGrowths,
+                         testing::Combine(testing::ValuesIn(kGrowthRows),
+                                          testing::Values(xatest::Storage::OwnBlock,
+                                                          xatest::Storage::SizeFirstBuffers)),
+                         GrowthName);
 
 // The reads of a walk, into buffers it reuses, meet what outruns every room to spare the same
 // way: the last try reads with the kernel's largest size and gets the whole of it.

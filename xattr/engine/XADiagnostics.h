@@ -14,3 +14,14 @@ template <typename... Args> void XAPrintError(XAOutput &output, const char *form
 // what acts on no file (a command line that names none) has no path. An option that cannot be
 // acted on is named in place of the path, and its operand in place of the key.
 void XAReportFailure(XAOutput &output, const char *path, const char *key, XAOutcome why);
+
+// A line of a file that the program reads (a dump), for the failures it led to.
+struct XASourceLine {
+    const char *source; // the file's name in messages
+    long line;          // 1 for its first line
+};
+// The line of a failure at a line of a file read: "xattr: <source>:<line>: <path>: <key>: <why>",
+// path and key left out when NULL as XAReportFailure does, and the reason followed by a space and
+// beyond when it is not NULL (the folder that a path would leave).
+void XAReportFailureAt(XAOutput &output, XASourceLine at, const char *path, const char *key,
+                       XAOutcome why, const char *beyond = nullptr);

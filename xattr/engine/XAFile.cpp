@@ -8,6 +8,7 @@
 #include "engine/XADiagnostics.h"
 #include "engine/XAOperation.h"
 #include "engine/XATreeRun.h"
+#include "platform/XAPlatformFiles.h"
 #include "platform/XAReachedTarget.h"
 #include "runtime/CFRef.h"
 #include "snapshot/XAFileSnapshot.h"
@@ -62,7 +63,7 @@ XAFileRef XAFileCreateWithPath(CFAllocatorRef allocator, CFStringRef path,
 // Whether bytes name a symbolic link, by its own status.
 static bool XAPathIsLink(const char *bytes) {
     struct stat status;
-    return lstat(bytes, &status) == 0 && S_ISLNK(status.st_mode);
+    return XAPlatformStatus(bytes, XAFinalLink::ActOn, &status).done() && S_ISLNK(status.st_mode);
 }
 
 XAFileRef XAFileCreateWithPath(CFAllocatorRef allocator, CFStringRef path,
@@ -98,37 +99,40 @@ CFMutableArrayRef XAFileGetAttributes(XAFileRef file) {
 
 // A file that the user may not read, reached by its path: the operations that read are not
 // performed, and reported once, as for a file that cannot be opened; those that write are, as
-// the kernel allows writes without read permission (a write-only file of one's own).
+// the kernel allows writes without read permission (a write-only file of one's own). A folder
+// whose walk is asked for cannot be walked either, which is reported the same way.
 static void XAFilePerformWritesOnly(CFArrayRef operations, const XAPlan &plan,
-                                    const XATarget &target, XAOutput &output) {
+                                    const XATarget &target, XAOutput &output, XATreeRun *tree) {
     CFIndex count = CFArrayGetCount(operations);
-    for (CFIndex index = 0; index < count; ++index) {
+    bool reported = false;
+    for (CFIndex index = 0; index < count && !reported; ++index) {
         if (!XAOperationWritesAttributes(CFArrayGetValueAtIndex(operations, index))) {
             XAReportFailure(output, target.path(), nullptr, XAOutcome::Refusal(EACCES));
-            break;
+            reported = true;
         }
     }
-    for (CFIndex index = 0; index < count && !output.ended(); ++index) {
-        XAOperationRef operation = CFArrayGetValueAtIndex(operations, index);
-        if (XAOperationWritesAttributes(operation)) {
-            XAOperationPerform(operation, plan, target, output);
-        }
+    XAOperationsPerformWriting(operations, plan, target, output);
+    if (tree != nullptr && !reported) {
+        tree->reportUnreadableTop(target);
     }
 }
 
 bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, const XAPlan &plan,
-                             XAOutput &output, XATreeRun *tree) {
+                             XAOutput &output, XAReusedBuffers *buffers, XATreeRun *tree) {
     const char *bytes = XAFileGetPathBytes(file);
     const XAReachedTarget reached(bytes, plan.finalLink());
     if (reached.readRefused()) {
-        XAFilePerformWritesOnly(operations, plan, reached.target(), output);
+        XAFilePerformWritesOnly(operations, plan, reached.target(), output, tree);
         return false;
     }
     if (!reached.outcome().done()) {
         XAReportFailure(output, bytes, nullptr, reached.outcome());
         return false;
     }
-    XAOperationsPerform(operations, plan, reached.target(), output);
+    const XATarget &target = reached.target();
+    XAOperationsPerform(
+        operations, plan,
+        buffers != nullptr ? target.readingInto(buffers, XAReadOrder::SizeFirst) : target, output);
     if (tree != nullptr) {
         tree->performBelow(reached.target());
     }

@@ -41,7 +41,9 @@ CFMutableArrayRef XAFileGetAttributes(XAFileRef file);
 // path calls that do not follow. A file that cannot be opened for want of read permission still
 // gets the operations that write (XAOperationWritesAttributes), through its path calls; the
 // others are reported once and not performed. With a tree run, a directory is then walked from
-// the descriptor it was reached through, before it is let go. False when the file could not be
-// reached (and that was reported; nothing is walked).
+// the descriptor it was reached through, before it is let go. The operations' reads ask for
+// each size first, as ever, and read into buffers (lent, kept from file to file) when given.
+// False when the file could not be reached (and that was reported; nothing is walked).
 bool XAFilePerformOperations(XAFileRef file, CFArrayRef operations, const XAPlan &plan,
-                             XAOutput &output, XATreeRun *tree = nullptr);
+                             XAOutput &output, XAReusedBuffers *buffers = nullptr,
+                             XATreeRun *tree = nullptr);

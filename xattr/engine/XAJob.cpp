@@ -11,6 +11,7 @@
 #include "runtime/CFRef.h"
 #include "runtime/XABudgetAllocator.h"
 #include "runtime/XAMemory.h"
+#include "runtime/XAReusedBuffers.h"
 #include "runtime/XAString.h"
 
 static XAJobObject *XAJobGetFields(XAJobRef job) {
@@ -257,10 +258,11 @@ void XAJobRun(XAJobRef job) {
     if (fields->plan.has(XAPlanRecursive)) {
         tree.emplace(fields->operations, fields->plan, *fields->output, XAJobWalkOpening(fields));
     }
+    XAReusedBuffers buffers;
     CFIndex fileCount = CFArrayGetCount(fields->files);
     for (CFIndex index = 0; index < fileCount && !fields->output->ended(); ++index) {
         auto file = static_cast<XAFileRef>(CFArrayGetValueAtIndex(fields->files, index));
         (void)XAFilePerformOperations(file, fields->operations, fields->plan, *fields->output,
-                                      tree ? &*tree : nullptr);
+                                      &buffers, tree ? &*tree : nullptr);
     }
 }

@@ -4,8 +4,9 @@
 
 #include <fnmatch.h>
 
-#include <cerrno>
 #include <cstring>
+
+#include "platform/XAPlatformLocale.h"
 
 // The namespace that a bare pattern is also tried without, as names typed without one are taken
 // in it.
@@ -29,9 +30,9 @@ XANamePatterns::~XANamePatterns() {
 
 XAOutcome XANamePatterns::add(const char *pattern) {
     if (bytewise_ == nullptr) {
-        bytewise_ = newlocale(LC_ALL_MASK, "C", nullptr);
-        if (bytewise_ == nullptr) {
-            return XAOutcome::Failed(errno);
+        const XAOutcome made = XAPlatformNewLocale(LC_ALL_MASK, "C", &bytewise_);
+        if (!made.done()) {
+            return XAOutcome::Failed(made.error);
         }
     }
     if (!patterns_.append(pattern)) {

@@ -70,6 +70,17 @@ void XAOperationsPerform(CFArrayRef operations, const XAPlan &plan, const XATarg
     }
 }
 
+void XAOperationsPerformWriting(CFArrayRef operations, const XAPlan &plan, const XATarget &target,
+                                XAOutput &output) {
+    CFIndex count = CFArrayGetCount(operations);
+    for (CFIndex index = 0; index < count && !output.ended(); ++index) {
+        XAOperationRef operation = CFArrayGetValueAtIndex(operations, index);
+        if (XAOperationWritesAttributes(operation)) {
+            XAOperationPerform(operation, plan, target, output);
+        }
+    }
+}
+
 void XAOperationFinalize(CFTypeRef operation) {
     XAOperationFields *fields = XAOperationGetFields(operation);
     if (fields->perform != nullptr) {

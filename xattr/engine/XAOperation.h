@@ -58,5 +58,9 @@ Boolean XAOperationPerform(XAOperationRef operation, const XAPlan &plan, const X
 // ended.
 void XAOperationsPerform(CFArrayRef operations, const XAPlan &plan, const XATarget &target,
                          XAOutput &output);
+// The same with only those of operations that write attributes (XAOperationWritesAttributes):
+// what a file that cannot be read still gets.
+void XAOperationsPerformWriting(CFArrayRef operations, const XAPlan &plan, const XATarget &target,
+                                XAOutput &output);
 // Frees the perform cell; every operation class's finalizer ends with it.
 void XAOperationFinalize(CFTypeRef operation);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/XATerminalText.h"
+#include "platform/XAPlatformStreams.h"
 
 XAOutput XAOutput::ForStandardStreams() {
     // A reader that goes away (| head) or a file-size limit on the file that output goes to
@@ -17,7 +18,7 @@ XAOutput XAOutput::ForStandardStreams() {
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
     XAOutput output(stdout, stderr);
-    output.setEscaping(isatty(STDOUT_FILENO) != 0, isatty(STDERR_FILENO) != 0);
+    output.setEscaping(XAPlatformIsTerminal(STDOUT_FILENO), XAPlatformIsTerminal(STDERR_FILENO));
     // Standard output keeps this buffer until the process ends, after any output object.
     static char buffer[1 << 16];
     if (!output.escapeResults_) {
@@ -51,7 +52,7 @@ FILE *XAOutput::file(XAOutputStream stream) const {
 
 void XAOutput::noteWrite(FILE *file, bool ok) {
     if (!ok && resultsError_ == 0 && file == results_) {
-        resultsError_ = errno != 0 ? errno : EIO;
+        resultsError_ = XAPlatformWriteError();
     }
 }
 

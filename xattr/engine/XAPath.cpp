@@ -1,7 +1,6 @@
 #include "engine/XAPath.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/XAPlatformFiles.h"
+#include "platform/XAPlatformFolders.h"
 #include "runtime/CFAllocator.h"
 #include "runtime/XAMemory.h"
 
@@ -28,11 +29,12 @@ static char *XACopyCurrentDirectory(XAOutcome *why) {
             *why = XAOutcome::OutOfMemory();
             return nullptr;
         }
-        if (getcwd(buffer.get(), size) != nullptr) {
+        const XAOutcome found = XAPlatformCurrentFolder(buffer.get(), size);
+        if (found.done()) {
             return static_cast<char *>(buffer.leak());
         }
-        if (errno != ERANGE) {
-            *why = XAOutcome::Failed(errno);
+        if (found.error != ERANGE) {
+            *why = XAOutcome::Failed(found.error);
             return nullptr;
         }
     }
@@ -65,13 +67,13 @@ XAResolvedPath XAResolvePath(const char *argument, XAFinalLink link) {
         return resolved;
     }
     struct stat status;
-    int queried = link == XAFinalLink::Follow ? stat(argument, &status) : lstat(argument, &status);
-    if (queried == 0) {
+    const XAOutcome queried = XAPlatformStatus(argument, link, &status);
+    if (queried.done()) {
         XAResolveToString(&resolved, argument);
-    } else if (errno == ENOENT) {
+    } else if (queried.error == ENOENT) {
         XAResolveJoined(&resolved, argument);
     } else {
-        resolved.outcome = XAOutcome::Failed(errno);
+        resolved.outcome = XAOutcome::Failed(queried.error);
     }
     return resolved;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "platform/XAPlatformLocale.h"
 #include "runtime/XAHexDigits.h"
 #include "runtime/XAUTF8.h"
 
@@ -32,8 +33,7 @@ void XAFreeWidthLocale() {
 locale_t XAWidthLocale() {
     if (!gXAWidthLocaleMade) {
         gXAWidthLocaleMade = true;
-        gXAWidthLocale = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-        if (gXAWidthLocale != nullptr) {
+        if (XAPlatformNewLocale(LC_CTYPE_MASK, "C.UTF-8", &gXAWidthLocale).done()) {
             std::atexit(XAFreeWidthLocale);
         }
     }

@@ -1,29 +1,23 @@
 #include "engine/XATreeRun.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "engine/XADiagnostics.h"
 #include "engine/XAOperation.h"
 #include "platform/XAEntryWay.h"
-
-// Each level of a walk holds a descriptor, so the depth a walk reaches is the limit of open
-// files: the soft one is raised as far as the hard one allows.
-static void XARaiseDescriptorLimit() {
-    struct rlimit limit;
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        (void)setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
+#include "platform/XAPlatformFiles.h"
+#include "platform/XAPlatformFolders.h"
 
 XATreeRun::XATreeRun(CFArrayRef operations, const XAPlan &plan, XAOutput &output,
                      XAEntryOpening opening)
     : operations_(operations), plan_(plan), output_(output), link_(plan.finalLink()),
       opening_(opening) {
-    XARaiseDescriptorLimit();
+    // Each level of a walk holds a descriptor, so the depth a walk reaches is the limit of open
+    // files.
+    XAPlatformRaiseDescriptorLimit();
 }
 
 void XATreeRun::performBelow(const XATarget &top) {
@@ -33,7 +27,7 @@ void XATreeRun::performBelow(const XATarget &top) {
     if (XAEntryWayOfThisRun() == XAEntryWay::Neither) {
         // Every way left would reach entries by paths that a swap can redirect.
         struct stat status;
-        if (fstat(top.descriptor(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        if (XAPlatformStatusOf(top.descriptor(), &status).done() && S_ISDIR(status.st_mode)) {
             XAReportFailure(output_, top.path(), nullptr,
                             XAOutcome::Refused("cannot walk without /proc on this kernel"));
         }
@@ -41,6 +35,14 @@ void XATreeRun::performBelow(const XATarget &top) {
     }
     const XATreeWalkCallBacks callBacks = {this, visit, problem, ended};
     (void)walk_.walk(top.descriptor(), top.path(), callBacks);
+}
+
+void XATreeRun::reportUnreadableTop(const XATarget &top) {
+    struct stat status;
+    const XAFinalLink link = top.followsFinalLink() ? XAFinalLink::Follow : XAFinalLink::ActOn;
+    if (XAPlatformStatus(top.path(), link, &status).done() && S_ISDIR(status.st_mode)) {
+        XAReportFailure(output_, top.path(), nullptr, XAOutcome::Failed(EACCES));
+    }
 }
 
 void XATreeRun::visit(void *context, const XATreeWalkEntry &entry) {
@@ -65,6 +67,8 @@ void XATreeRun::performOn(const XATreeWalkEntry &entry) {
         // A folder that could not be opened is reported by the walk, in one line.
         if (entry.descriptor >= 0) {
             performAll(XATarget::OnDescriptor(entry.descriptor, entry.path));
+        } else if (entry.opened.kind == XAOutcomeKind::Failed && entry.opened.error == EACCES) {
+            performWritingOnFolder(entry);
         }
         return;
     case XATreeWalkType::Link:
@@ -77,6 +81,17 @@ void XATreeRun::performOn(const XATreeWalkEntry &entry) {
         performOnEntry(entry);
         return;
     }
+}
+
+// A folder that its reader may not read still gets the operations that write, by its name, as a
+// directory argument that cannot be read does; the walk reports that it cannot go in.
+void XATreeRun::performWritingOnFolder(const XATreeWalkEntry &entry) {
+    const XAReachedEntry reached(entry.folder, entry.name, entry.path, XAFinalLink::ActOn);
+    if (!reached.outcome().done()) {
+        XAReportFailure(output_, entry.path, nullptr, reached.outcome());
+        return;
+    }
+    XAOperationsPerformWriting(operations_, plan_, reached.target(), output_);
 }
 
 // The entry by its name in its folder, a final link never followed: whatever the entry has

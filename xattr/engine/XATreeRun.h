@@ -28,6 +28,9 @@ class XATreeRun {
     // its own way down is reported and passed over. The top itself is the caller's. The walk
     // ends early when the output says the run has ended.
     void performBelow(const XATarget &top);
+    // Reports a top that could not be opened for want of read permission, when it is a folder
+    // (so that its walk was asked for and cannot be made), as the walk reports such a folder.
+    void reportUnreadableTop(const XATarget &top);
 
   private:
     static void visit(void *context, const XATreeWalkEntry &entry);
@@ -35,6 +38,7 @@ class XATreeRun {
     static bool ended(void *context);
     void performOn(const XATreeWalkEntry &entry);
     void performOnEntry(const XATreeWalkEntry &entry);
+    void performWritingOnFolder(const XATreeWalkEntry &entry);
     void performAll(const XATarget &target);
 
     CFArrayRef operations_;

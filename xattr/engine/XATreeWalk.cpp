@@ -5,11 +5,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/XAPlatformFiles.h"
+#include "platform/XAPlatformFolders.h"
 
 // Folders below the top are opened from their parent without following a link, so that a link
 // swapped in for one is refused rather than entered.
@@ -48,11 +50,27 @@ static XAOutcome XATreeWalkTypeOf(int folder, const char *name, unsigned char ki
         return XAOutcome::Done();
     }
     struct stat status;
-    if (fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        return XAOutcome::Failed(errno);
+    const XAOutcome queried = XAPlatformStatusAt(folder, name, &status);
+    if (!queried.done()) {
+        return XAOutcome::Failed(queried.error);
     }
     *type = XATreeWalkTypeOfMode(status.st_mode);
     return XAOutcome::Done();
+}
+
+// Opens the folder that entry names into its descriptor, for the walk to enter: Done, also when
+// a link or a file has taken its place since its folder was read (entry's type then says what it
+// is, and it is not entered), or the refusal of the open.
+static XAOutcome XATreeWalkOpenFolder(XATreeWalkEntry *entry) {
+    const XAOpened folder = XAPlatformOpenAt(entry->folder, entry->name, XAFolderOpenFlags);
+    entry->descriptor = folder.descriptor;
+    const int error = folder.outcome.error;
+    if ((error == ELOOP || error == ENOTDIR) &&
+        XATreeWalkTypeOf(entry->folder, entry->name, DT_UNKNOWN, &entry->type).done() &&
+        entry->type != XATreeWalkType::Directory) {
+        return XAOutcome::Done();
+    }
+    return folder.outcome;
 }
 
 static bool XAIsDotOrDotDot(const char *name) {
@@ -62,7 +80,7 @@ static bool XAIsDotOrDotDot(const char *name) {
 XATreeWalk::~XATreeWalk() {
     for (size_t index = 0; index < levels_.count(); ++index) {
         if (levels_[index].owned) {
-            close(levels_[index].descriptor);
+            XAPlatformClose(levels_[index].descriptor);
         }
     }
 }
@@ -70,14 +88,15 @@ XATreeWalk::~XATreeWalk() {
 XAOutcome XATreeWalk::walk(const char *top, bool followTopLink,
                            const XATreeWalkCallBacks &callBacks) {
     callBacks_ = &callBacks;
-    int descriptor = open(top, followTopLink ? XAFolderOpenFlags & ~O_NOFOLLOW : XAFolderOpenFlags);
-    if (descriptor < 0) {
-        XAOutcome why = XAOutcome::Failed(errno);
+    const XAOpened opened =
+        XAPlatformOpen(top, followTopLink ? XAFolderOpenFlags & ~O_NOFOLLOW : XAFolderOpenFlags);
+    if (!opened.done()) {
+        XAOutcome why = XAOutcome::Failed(opened.outcome.error);
         report(top, why);
         callBacks_ = nullptr;
         return why;
     }
-    return walkFrom(enterTop(descriptor, true, top));
+    return walkFrom(enterTop(opened.descriptor, true, top));
 }
 
 XAOutcome XATreeWalk::walk(int top, const char *topPath, const XATreeWalkCallBacks &callBacks) {
@@ -100,7 +119,7 @@ XAOutcome XATreeWalk::enterTop(int descriptor, bool owned, const char *top) {
     size_t topLength = std::strlen(top);
     if (!path_.reserve(topLength + 1)) {
         if (owned) {
-            close(descriptor);
+            XAPlatformClose(descriptor);
         }
         report(top, XAOutcome::OutOfMemory());
         return XAOutcome::OutOfMemory();
@@ -116,9 +135,9 @@ XAOutcome XATreeWalk::enterTop(int descriptor, bool owned, const char *top) {
 // passed over.
 XAOutcome XATreeWalk::enter(int descriptor, bool owned, size_t pathLength, size_t joinLength) {
     struct stat status = {};
-    XAOutcome outcome = XAOutcome::Done();
-    if (fstat(descriptor, &status) != 0) {
-        outcome = XAOutcome::Failed(errno);
+    XAOutcome outcome = XAPlatformStatusOf(descriptor, &status);
+    if (!outcome.done()) {
+        outcome = XAOutcome::Failed(outcome.error);
     } else if (!S_ISDIR(status.st_mode)) {
         return XAOutcome::Failed(ENOTDIR);
     } else if (isOnTheWay(status.st_dev, status.st_ino)) {
@@ -142,7 +161,7 @@ XAOutcome XATreeWalk::enter(int descriptor, bool owned, size_t pathLength, size_
         names_.truncate(level.bytesStart);
         order_.truncate(level.begin);
         if (owned) {
-            close(descriptor);
+            XAPlatformClose(descriptor);
         }
         report(path_.data(), outcome);
         return outcome;
@@ -162,11 +181,16 @@ XAOutcome XATreeWalk::readNames(int descriptor, size_t *longest) {
         return XAOutcome::OutOfMemory();
     }
     for (;;) {
-        ssize_t length = getdents64(descriptor, readBuffer_.data(), readBuffer_.capacity());
-        if (length <= 0) {
-            return length == 0 ? XAOutcome::Done() : XAOutcome::Failed(errno);
+        size_t length = 0;
+        const XAOutcome filled =
+            XAPlatformReadFolder(descriptor, readBuffer_.data(), readBuffer_.capacity(), &length);
+        if (!filled.done()) {
+            return XAOutcome::Failed(filled.error);
         }
-        for (ssize_t offset = 0; offset < length;) {
+        if (length == 0) {
+            return XAOutcome::Done();
+        }
+        for (size_t offset = 0; offset < length;) {
             const auto *record = reinterpret_cast<const dirent64 *>(readBuffer_.data() + offset);
             offset += record->d_reclen;
             if (XAIsDotOrDotDot(record->d_name)) {
@@ -220,22 +244,14 @@ void XATreeWalk::step() {
         report(entry.path, typed);
         return;
     }
-    int openError = 0;
     if (entry.type == XATreeWalkType::Directory) {
-        entry.descriptor = openat(entry.folder, name, XAFolderOpenFlags);
-        openError = entry.descriptor < 0 ? errno : 0;
-        // A link or a file in its place since the folder was read is that, and is not entered.
-        if ((openError == ELOOP || openError == ENOTDIR) &&
-            XATreeWalkTypeOf(entry.folder, name, DT_UNKNOWN, &entry.type).done() &&
-            entry.type != XATreeWalkType::Directory) {
-            openError = 0;
-        }
+        entry.opened = XATreeWalkOpenFolder(&entry);
     }
     callBacks_->entry(callBacks_->context, entry);
     if (entry.descriptor >= 0) {
         enter(entry.descriptor, true, entry.pathLength, entry.pathLength + 1);
-    } else if (openError != 0) {
-        report(entry.path, XAOutcome::Failed(openError));
+    } else if (!entry.opened.done()) {
+        report(entry.path, XAOutcome::Failed(entry.opened.error));
     }
 }
 
@@ -246,7 +262,7 @@ bool XATreeWalk::hasEnded() const {
 void XATreeWalk::leave() {
     const Level &level = levels_.last();
     if (level.owned) {
-        close(level.descriptor);
+        XAPlatformClose(level.descriptor);
     }
     names_.truncate(level.bytesStart);
     order_.truncate(level.begin);

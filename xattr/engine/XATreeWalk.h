@@ -28,6 +28,8 @@ struct XATreeWalkEntry {
     // after the call (the caller must not close it), or -1 when it could not be opened (the
     // walk then reports why after the call). -1 for every other entry.
     int descriptor;
+    // For a Directory whose descriptor is -1, how its open failed; else Done.
+    XAOutcome opened = XAOutcome::Done();
 };
 
 // Where a walk reports. entry gets each entry below the top before anything below it. problem

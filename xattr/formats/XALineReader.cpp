@@ -1,13 +1,11 @@
 #include "formats/XALineReader.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/XAPlatformFiles.h"
 #include "runtime/XAMemory.h"
 
 namespace {
@@ -61,32 +59,29 @@ XAOutcome XALineReader::refill() {
         stopped_ = atEnd_ = true;
         return room;
     }
-    ssize_t count = fill(buffer_.get() + end_, capacity_ - 1 - end_);
-    if (count <= 0) {
+    size_t count = 0;
+    const XAOutcome filled = fill(buffer_.get() + end_, capacity_ - 1 - end_, &count);
+    if (!filled.done() || count == 0) {
         atEnd_ = true;
-        stopped_ = count < 0;
-        return count < 0 ? XAOutcome::Failed(errno) : XAOutcome::Done();
+        stopped_ = !filled.done();
+        return filled.done() ? filled : XAOutcome::Failed(filled.error);
     }
-    end_ += static_cast<size_t>(count);
+    end_ += count;
     return XAOutcome::Done();
 }
 
-ssize_t XALineReader::fill(char *into, size_t room) {
-    if (descriptor_ < 0) {
-        size_t take = std::min(std::min(room, sourceLeft_), piece_);
-        if (take > 0) {
-            std::memcpy(into, source_, take);
-            source_ += take;
-            sourceLeft_ -= take;
-        }
-        return static_cast<ssize_t>(take);
+XAOutcome XALineReader::fill(char *into, size_t room, size_t *count) {
+    if (descriptor_ >= 0) {
+        return XAPlatformRead(descriptor_, into, room, count);
     }
-    for (;;) {
-        ssize_t count = read(descriptor_, into, room);
-        if (count >= 0 || errno != EINTR) {
-            return count;
-        }
+    size_t take = std::min(std::min(room, sourceLeft_), piece_);
+    if (take > 0) {
+        std::memcpy(into, source_, take);
+        source_ += take;
+        sourceLeft_ -= take;
     }
+    *count = take;
+    return XAOutcome::Done();
 }
 
 XAOutcome XALineReader::finish(XALine *line) {

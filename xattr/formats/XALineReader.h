@@ -43,7 +43,8 @@ class XALineReader {
     // Reads more bytes after the unread ones, making room first; at the end of the stream (or
     // on a failure, which it returns) atEnd_ is set.
     XAOutcome refill();
-    ssize_t fill(char *into, size_t room);
+    // Fills into with at most room bytes: *count of them, 0 at the end; or the read's refusal.
+    XAOutcome fill(char *into, size_t room, size_t *count);
     XAOutcome makeRoom();
     // What is left when the stream has ended: the last line without its newline, if any.
     XAOutcome finish(XALine *line);

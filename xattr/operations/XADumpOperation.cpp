@@ -94,7 +94,7 @@ static Boolean XADumpOperationPerform(XAOperationRef cf, const XAPlan &plan, con
     }
     if (operation->json != nullptr) {
         for (size_t index = 0; index < names.count(); ++index) {
-            XAJSONLineAdd(operation->json, target, output, names[index]);
+            XAJSONLineAdd(operation->json, plan, target, output, names[index]);
         }
         return false;
     }

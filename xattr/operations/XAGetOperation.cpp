@@ -55,7 +55,7 @@ static Boolean XAGetOperationPerform(XAOperationRef cf, const XAPlan &plan, cons
     // Only a name the list reports is printed; the walk goes on past a match.
     XAForEachName(names, [&](const char *name) {
         if (std::strcmp(name, key) == 0 && operation->json != nullptr) {
-            XAJSONLineAdd(operation->json, target, output, name);
+            XAJSONLineAdd(operation->json, plan, target, output, name);
         } else if (std::strcmp(name, key) == 0) {
             XAPrintAttribute(target, output, name, XAGetOfferedSlack, operation->parseable,
                              XANameWidthUnpadded, plan.encoding);

@@ -44,7 +44,7 @@ static Boolean XAGetValueOperationPerform(XAOperationRef cf, const XAPlan &plan,
     }
     const size_t length = outcome.done() ? static_cast<size_t>(value.length) : 0;
     if (operation->json != nullptr) {
-        XAJSONLineAddValue(operation->json, target, operation->key, value.data(), length);
+        XAJSONLineAddValue(operation->json, plan, target, operation->key, value.data(), length);
         return false;
     }
     if (plan.encoding == XAValueEncoding::Text) {

@@ -22,7 +22,6 @@ struct XAJSONLineState {
 struct XAJSONLineOperationObject {
     XAOperationFields operation;
     XAOperationRef dump;
-    XAValueEncoding encoding;
     int32_t printers;    // the printing operations that add to the line
     Boolean showsValues; // whether any of them shows values
     XAJSONLineState *state;
@@ -81,15 +80,17 @@ static bool XAJSONLineHasName(const XAJSONLineOperationObject *line, const char 
     return false;
 }
 
-// Writes the attribute on the line, with its value when hasValue, and notes its name.
-static void XAJSONLineWriteAttribute(XAJSONLineOperationObject *line, const char *name,
-                                     const uint8_t *bytes, size_t length, bool hasValue) {
+// Writes the attribute on the line, with its value in encoding when hasValue, and notes its
+// name.
+static void XAJSONLineWriteAttribute(XAJSONLineOperationObject *line, XAValueEncoding encoding,
+                                     const char *name, const uint8_t *bytes, size_t length,
+                                     bool hasValue) {
     XAJSONWriter &writer = line->state->writer;
     const size_t nameLength = std::strlen(name);
     writer.beginObject();
     writer.bytesMember("name", reinterpret_cast<const uint8_t *>(name), nameLength);
     if (hasValue) {
-        writer.encodedMember("value", line->encoding, bytes, length);
+        writer.encodedMember("value", encoding, bytes, length);
     }
     writer.endObject();
     if (line->printers >= 2 && !line->state->names.append(name, nameLength + 1)) {
@@ -97,17 +98,17 @@ static void XAJSONLineWriteAttribute(XAJSONLineOperationObject *line, const char
     }
 }
 
-void XAJSONLineAddValue(XAJSONLineOperationRef cf, const XATarget &target, const char *name,
-                        const uint8_t *bytes, size_t length) {
+void XAJSONLineAddValue(XAJSONLineOperationRef cf, const XAPlan &plan, const XATarget &target,
+                        const char *name, const uint8_t *bytes, size_t length) {
     XAJSONLineOperationObject *line = XAJSONLineGetFields(cf);
     XAJSONLineBegin(line->state, target);
     if (!XAJSONLineHasName(line, name)) {
-        XAJSONLineWriteAttribute(line, name, bytes, length, true);
+        XAJSONLineWriteAttribute(line, plan.encoding, name, bytes, length, true);
     }
 }
 
-void XAJSONLineAdd(XAJSONLineOperationRef cf, const XATarget &target, XAOutput &output,
-                   const char *name) {
+void XAJSONLineAdd(XAJSONLineOperationRef cf, const XAPlan &plan, const XATarget &target,
+                   XAOutput &output, const char *name) {
     XAJSONLineOperationObject *line = XAJSONLineGetFields(cf);
     XAJSONLineBegin(line->state, target);
     // A name already on the line is not read again; one whose value could not be read is
@@ -116,20 +117,21 @@ void XAJSONLineAdd(XAJSONLineOperationRef cf, const XATarget &target, XAOutput &
         return;
     }
     if (!line->showsValues) {
-        XAJSONLineWriteAttribute(line, name, nullptr, 0, false);
+        XAJSONLineWriteAttribute(line, plan.encoding, name, nullptr, 0, false);
         return;
     }
     XAValue value;
     XAOutcome outcome = XAReadValue(target, name, 0, 0, &value);
     if (outcome.kind == XAOutcomeKind::Empty) {
-        XAJSONLineWriteAttribute(line, name, nullptr, 0, true);
+        XAJSONLineWriteAttribute(line, plan.encoding, name, nullptr, 0, true);
         return;
     }
     if (!outcome.done()) {
         XAReportReadFailure(output, target.path(), name, outcome);
         return;
     }
-    XAJSONLineWriteAttribute(line, name, value.data(), static_cast<size_t>(value.length), true);
+    XAJSONLineWriteAttribute(line, plan.encoding, name, value.data(),
+                             static_cast<size_t>(value.length), true);
 }
 
 // Performs the dump, then writes the line of target and forgets it. The line is of the
@@ -156,9 +158,8 @@ static Boolean XAJSONLineOperationPerform(XAOperationRef cf, const XAPlan &plan,
     return false;
 }
 
-// A new line operation writing values in encoding; NULL when memory fails.
-static XAJSONLineOperationRef XAJSONLineOperationCreate(CFAllocatorRef allocator,
-                                                        XAValueEncoding encoding) {
+// A new line operation; NULL when memory fails.
+static XAJSONLineOperationRef XAJSONLineOperationCreate(CFAllocatorRef allocator) {
     auto line = CFRef<XAJSONLineOperationRef>::adopt(static_cast<XAJSONLineOperationRef>(
         XAOperationCreate(allocator, XAJSONLineOperationTypeID, sizeof(XAJSONLineOperationObject),
                           XAJSONLineOperationPerform)));
@@ -170,7 +171,6 @@ static XAJSONLineOperationRef XAJSONLineOperationCreate(CFAllocatorRef allocator
         return nullptr;
     }
     XAJSONLineGetFields(line.get())->state = new (state) XAJSONLineState();
-    XAJSONLineGetFields(line.get())->encoding = encoding;
     return line.leak();
 }
 
@@ -180,8 +180,8 @@ XAJSONLineOperationRef XAJobJoinJSONLine(XAJobRef job, bool showsValues) {
     if (last != nullptr && CFGetTypeID(last) == XAJSONLineOperationTypeID) {
         line = static_cast<XAJSONLineOperationRef>(last);
     } else {
-        auto made = CFRef<XAJSONLineOperationRef>::adopt(
-            XAJSONLineOperationCreate(CFGetAllocator(job), XAJobGetPlan(job).encoding));
+        auto made =
+            CFRef<XAJSONLineOperationRef>::adopt(XAJSONLineOperationCreate(CFGetAllocator(job)));
         if (!made) {
             return nullptr;
         }

@@ -17,10 +17,10 @@ XAJSONLineOperationRef XAJobJoinJSONLine(XAJobRef job, bool showsValues);
 // dump runs after every other operation; it replaces the one stored before.
 void XAJSONLineSetDump(XAJSONLineOperationRef line, XAOperationRef dump);
 // Adds the attribute called name of target to the line of target, once however often it is
-// added; its value is read when the line shows values. A value gone since the list is passed
-// over, one that cannot be read is reported on output.
-void XAJSONLineAdd(XAJSONLineOperationRef line, const XATarget &target, XAOutput &output,
-                   const char *name);
+// added; its value is read when the line shows values, and written in the plan's encoding. A
+// value gone since the list is passed over, one that cannot be read is reported on output.
+void XAJSONLineAdd(XAJSONLineOperationRef line, const XAPlan &plan, const XATarget &target,
+                   XAOutput &output, const char *name);
 // The same with the value already read: length bytes at bytes.
-void XAJSONLineAddValue(XAJSONLineOperationRef line, const XATarget &target, const char *name,
-                        const uint8_t *bytes, size_t length);
+void XAJSONLineAddValue(XAJSONLineOperationRef line, const XAPlan &plan, const XATarget &target,
+                        const char *name, const uint8_t *bytes, size_t length);

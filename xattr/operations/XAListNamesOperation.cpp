@@ -37,7 +37,7 @@ static Boolean XAListNamesOperationPerform(XAOperationRef cf, const XAPlan &plan
     }
     XAForEachName(names, [&](const char *name) {
         if (plan.names.matches(name) && operation->json != nullptr) {
-            XAJSONLineAdd(operation->json, target, output, name);
+            XAJSONLineAdd(operation->json, plan, target, output, name);
         } else if (plan.names.matches(name)) {
             output.literal(XAOutputStream::Results, "\t");
             output.text(XAOutputStream::Results, name, std::strlen(name));

@@ -55,7 +55,7 @@ static void XAListOperationAddToLine(const XAListOperationObject *operation, con
     }
     XAForEachName(names, [&](const char *name) {
         if (plan.names.matches(name)) {
-            XAJSONLineAdd(operation->json, target, output, name);
+            XAJSONLineAdd(operation->json, plan, target, output, name);
         }
         return true;
     });

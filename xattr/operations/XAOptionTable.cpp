@@ -10,7 +10,7 @@
 #include "operations/XAListNamesOperation.h"
 #include "operations/XAListOperation.h"
 #include "operations/XARemoveOperation.h"
-#include "operations/XARestoreOperation.h"
+#include "operations/XARestore.h"
 #include "operations/XASetOperation.h"
 #include "operations/XAValueSettings.h"
 

@@ -3,11 +3,12 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/XAPlatformBeneath.h"
+#include "platform/XAPlatformFiles.h"
 
 const char kXARestoreOutside[] = "outside";
 
@@ -32,29 +33,30 @@ size_t XANameLength(const char *text, size_t length) {
 XARestoreResolver::~XARestoreResolver() {
     dropLevels(0);
     if (root_ >= 0) {
-        close(root_);
+        XAPlatformClose(root_);
     }
     if (final_ >= 0) {
-        close(final_);
+        XAPlatformClose(final_);
     }
 }
 
 XAOutcome XARestoreResolver::start(const char *root) {
-    root_ = open(root == nullptr ? "/" : root, kXAFolderFlags);
-    if (root_ < 0) {
-        return XAOutcome::Failed(errno);
+    const XAOpened opened = XAPlatformOpen(root == nullptr ? "/" : root, kXAFolderFlags);
+    if (!opened.done()) {
+        return XAOutcome::Failed(opened.outcome.error);
     }
+    root_ = opened.descriptor;
     if (root == nullptr) {
         return XAOutcome::Done();
     }
-    int probe = XAPlatformOpenBeneath(root_, ".", kXAFolderFlags);
-    if (probe >= 0) {
-        close(probe);
+    const XAOpened probe = XAPlatformOpenBeneath(root_, ".", kXAFolderFlags);
+    if (probe.done()) {
+        XAPlatformClose(probe.descriptor);
         scope_ = Scope::Beneath;
-    } else if (errno == ENOSYS) {
+    } else if (probe.outcome.error == ENOSYS) {
         scope_ = Scope::BeneathByName;
     } else {
-        return XAOutcome::Failed(errno);
+        return XAOutcome::Failed(probe.outcome.error);
     }
     return XAOutcome::Done();
 }
@@ -65,7 +67,7 @@ int XARestoreResolver::base(char first) const {
 
 void XARestoreResolver::dropLevels(size_t kept) {
     for (size_t index = kept; index < levels_.count(); ++index) {
-        close(levels_[index].descriptor);
+        XAPlatformClose(levels_[index].descriptor);
     }
     levels_.truncate(kept);
     held_.truncate(kept == 0 ? 0 : levels_[kept - 1].end);
@@ -99,25 +101,27 @@ XAOutcome XARestoreResolver::step(int from, const char *rest, size_t length, siz
     if (names == nullptr) {
         return XAOutcome::OutOfMemory();
     }
+    XAOpened folder;
     switch (scope_) {
     case Scope::Trusting:
-        *opened = openat(from, names, kXAFolderFlags);
+        folder = XAPlatformOpenAt(from, names, kXAFolderFlags);
         break;
     case Scope::Beneath:
-        *opened = XAPlatformOpenBeneath(from, names, kXAFolderFlags);
+        folder = XAPlatformOpenBeneath(from, names, kXAFolderFlags);
         break;
     case Scope::BeneathByName:
-        *opened = openat(from, names, kXAFolderFlags | O_NOFOLLOW);
+        folder = XAPlatformOpenAt(from, names, kXAFolderFlags | O_NOFOLLOW);
         break;
     }
-    if (*opened >= 0) {
+    *opened = folder.descriptor;
+    if (folder.done()) {
         return XAOutcome::Done();
     }
-    const int error = errno;
+    const int error = folder.outcome.error;
     struct stat status;
     if (error == EXDEV ||
-        (scope_ == Scope::BeneathByName &&
-         fstatat(from, names, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode))) {
+        (scope_ == Scope::BeneathByName && XAPlatformStatusAt(from, names, &status).done() &&
+         S_ISLNK(status.st_mode))) {
         return XAOutcome::Refused(kXARestoreOutside);
     }
     return XAOutcome::Failed(error);
@@ -141,7 +145,7 @@ XAOutcome XARestoreResolver::resolveFrom(const char *key, size_t length, size_t 
         }
         if (!held_.append(key + held_.count(), at + taken - held_.count()) ||
             !levels_.append(Level{at + taken, opened})) {
-            close(opened);
+            XAPlatformClose(opened);
             dropLevels(0);
             return XAOutcome::OutOfMemory();
         }
@@ -196,8 +200,9 @@ XAOutcome XARestoreResolver::finalEntry(const char *path, size_t begin, size_t e
 XAOutcome XARestoreResolver::followFinalLink(XARestoreEntry *entry) {
     entry->unchecked = false;
     struct stat status;
-    if (fstatat(entry->folder, entry->name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        return XAOutcome::Failed(errno);
+    const XAOutcome queried = XAPlatformStatusAt(entry->folder, entry->name, &status);
+    if (!queried.done()) {
+        return XAOutcome::Failed(queried.error);
     }
     if (!S_ISLNK(status.st_mode)) {
         return XAOutcome::Done();
@@ -208,11 +213,13 @@ XAOutcome XARestoreResolver::followFinalLink(XARestoreEntry *entry) {
     // The link is followed from the root, so that it may lead anywhere below it; a path too
     // long for one call is followed below its own folder.
     const size_t length = whole_.count() - 1;
-    final_ = length < PATH_MAX
-                 ? XAPlatformOpenBeneath(root_, whole_.data(), O_PATH | O_CLOEXEC)
-                 : XAPlatformOpenBeneath(entry->folder, entry->name, O_PATH | O_CLOEXEC);
-    if (final_ < 0) {
-        return errno == EXDEV ? XAOutcome::Refused(kXARestoreOutside) : XAOutcome::Failed(errno);
+    const XAOpened followed =
+        length < PATH_MAX ? XAPlatformOpenBeneath(root_, whole_.data(), O_PATH | O_CLOEXEC)
+                          : XAPlatformOpenBeneath(entry->folder, entry->name, O_PATH | O_CLOEXEC);
+    final_ = followed.descriptor;
+    if (!followed.done()) {
+        const int error = followed.outcome.error;
+        return error == EXDEV ? XAOutcome::Refused(kXARestoreOutside) : XAOutcome::Failed(error);
     }
     entry->folder = final_;
     entry->name = "";
@@ -221,7 +228,7 @@ XAOutcome XARestoreResolver::followFinalLink(XARestoreEntry *entry) {
 
 XAOutcome XARestoreResolver::reach(const char *path, size_t length, XARestoreEntry *entry) {
     if (final_ >= 0) {
-        close(final_);
+        XAPlatformClose(final_);
         final_ = -1;
     }
     if (length == 0) {

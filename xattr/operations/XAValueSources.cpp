@@ -1,13 +1,13 @@
 #include "operations/XAValueSources.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 
 #include "operations/XAAttributeFailureReason.h"
 #include "platform/XAOpenForReading.h"
+#include "platform/XAPlatformFiles.h"
 #include "platform/XAReachedTarget.h"
 #include "reading/XAAttributeReading.h"
 #include "runtime/CFAllocator.h"
@@ -33,46 +33,44 @@ static XAOutcome XAValueFileTypeRefusal(mode_t mode) {
 // read.
 static XAOutcome XAOpenValueFile(const char *bytes, int *descriptor) {
     struct stat named;
-    if (stat(bytes, &named) != 0) {
-        return XAOutcome::Failed(errno);
+    const XAOutcome queried = XAPlatformStatus(bytes, XAFinalLink::Follow, &named);
+    if (!queried.done()) {
+        return XAOutcome::Failed(queried.error);
     }
     if (!XAIsValueFileType(named.st_mode)) {
         return XAValueFileTypeRefusal(named.st_mode);
     }
-    int opened = XAOpenForReading(bytes, S_ISFIFO(named.st_mode) ? XAOpenWaiting::ForWriter
-                                                                 : XAOpenWaiting::Never);
-    if (opened < 0) {
-        return XAOutcome::Failed(errno);
+    const XAOpened opened = XAOpenForReading(
+        bytes, S_ISFIFO(named.st_mode) ? XAOpenWaiting::ForWriter : XAOpenWaiting::Never);
+    if (!opened.done()) {
+        return XAOutcome::Failed(opened.outcome.error);
     }
     struct stat status;
-    if (fstat(opened, &status) != 0 || (status.st_mode & S_IFMT) != (named.st_mode & S_IFMT)) {
-        close(opened);
+    if (!XAPlatformStatusOf(opened.descriptor, &status).done() ||
+        (status.st_mode & S_IFMT) != (named.st_mode & S_IFMT)) {
+        XAPlatformClose(opened.descriptor);
         return XAOutcome::Refused("changed while it was opened");
     }
-    *descriptor = opened;
+    *descriptor = opened.descriptor;
     return XAOutcome::Done();
 }
 
-// Reads descriptor to its end into buffer, which holds XA_VALUE_FILE_MAX + 1 bytes: the length
-// read, capped at that size (so a length over XA_VALUE_FILE_MAX means the file is too large),
-// or -1 with errno set.
-static ssize_t XAReadToEnd(int descriptor, char *buffer) {
-    size_t capacity = static_cast<size_t>(XA_VALUE_FILE_MAX) + 1;
-    size_t length = 0;
-    while (length < capacity) {
-        ssize_t got = read(descriptor, buffer + length, capacity - length);
-        if (got == 0) {
-            break;
+// Reads descriptor to its end into buffer, which holds XA_VALUE_FILE_MAX + 1 bytes: *length
+// bytes, capped at that size (so a length over XA_VALUE_FILE_MAX means the file is too large),
+// or the refusal of the read that failed.
+static XAOutcome XAReadToEnd(int descriptor, char *buffer, size_t *length) {
+    const size_t capacity = static_cast<size_t>(XA_VALUE_FILE_MAX) + 1;
+    *length = 0;
+    while (*length < capacity) {
+        size_t got = 0;
+        const XAOutcome filled =
+            XAPlatformRead(descriptor, buffer + *length, capacity - *length, &got);
+        if (!filled.done() || got == 0) {
+            return filled;
         }
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return -1;
-        }
-        length += static_cast<size_t>(got);
+        *length += got;
     }
-    return static_cast<ssize_t>(length);
+    return XAOutcome::Done();
 }
 
 // The contents of an open file of at most XA_VALUE_FILE_MAX bytes, read to its end.
@@ -81,9 +79,10 @@ static XAMade<CFDataRef> XAReadValueFileDescriptor(int descriptor) {
     if (!buffer) {
         return XAMade<CFDataRef>::Not(XAOutcome::OutOfMemory());
     }
-    ssize_t length = XAReadToEnd(descriptor, buffer.get());
-    if (length < 0) {
-        return XAMade<CFDataRef>::Not(XAOutcome::Failed(errno));
+    size_t length = 0;
+    const XAOutcome filled = XAReadToEnd(descriptor, buffer.get(), &length);
+    if (!filled.done()) {
+        return XAMade<CFDataRef>::Not(XAOutcome::Failed(filled.error));
     }
     if (length > XA_VALUE_FILE_MAX) {
         return XAMade<CFDataRef>::Not(XAOutcome::Refused("larger than 4096 bytes"));
@@ -103,7 +102,7 @@ XAMade<CFDataRef> XAReadValueFile(CFStringRef path) {
         return XAMade<CFDataRef>::Not(opened);
     }
     XAMade<CFDataRef> data = XAReadValueFileDescriptor(descriptor);
-    close(descriptor);
+    XAPlatformClose(descriptor);
     return data;
 }
 

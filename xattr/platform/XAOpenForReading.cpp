@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-int XAOpenForReading(const char *path, XAOpenWaiting waiting, XAFinalLink link) {
+XAOpened XAOpenForReading(const char *path, XAOpenWaiting waiting, XAFinalLink link) {
     // Read-only even for writes: the attribute calls work through the descriptor.
     int blocking = waiting == XAOpenWaiting::ForWriter ? 0 : O_NONBLOCK;
     int following = link == XAFinalLink::Follow ? 0 : O_NOFOLLOW;
@@ -14,5 +14,5 @@ int XAOpenForReading(const char *path, XAOpenWaiting waiting, XAFinalLink link) 
     do {
         descriptor = open(path, O_RDONLY | blocking | following | O_NOCTTY | O_CLOEXEC);
     } while (descriptor < 0 && errno == EINTR);
-    return descriptor;
+    return XAOpened::Of(descriptor);
 }

@@ -33,9 +33,7 @@ class XAReachedEntry {
 
     // Done when the entry was reached; else the refusal of the open or status query that failed
     // with its errno, or ENOSYS when this run has no way to reach entries.
-    XAOutcome outcome() const {
-        return error_ == 0 ? XAOutcome::Done() : XAOutcome::Refusal(error_);
-    }
+    const XAOutcome &outcome() const { return outcome_; }
     // What operations act on; when the entry was not reached, a target on which every call fails.
     const XATarget &target() const { return target_; }
 
@@ -44,7 +42,7 @@ class XAReachedEntry {
                           XAEntryOpening opening);
 
     XATarget target_ = XATarget::None();
-    int error_ = 0;
+    XAOutcome outcome_;
     int pathDescriptor_ = -1; // the O_PATH descriptor through /proc
     int descriptor_ = -1;     // the read-only descriptor opened through it
     char procPath_[32] = {};

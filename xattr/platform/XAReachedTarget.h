@@ -21,9 +21,7 @@ class XAReachedTarget {
 
     // Done when the file was reached; else the refusal of the status query or the open that
     // failed, with its errno.
-    XAOutcome outcome() const {
-        return error_ == 0 ? XAOutcome::Done() : XAOutcome::Refusal(error_);
-    }
+    const XAOutcome &outcome() const { return outcome_; }
     // Whether the read-only open was refused for want of permission (the outcome's error is then
     // EACCES): the file is there and may still be written by a user who may not read it (a
     // write-only file of one's own, a folder without read permission), which target() then does
@@ -35,6 +33,6 @@ class XAReachedTarget {
 
   private:
     XATarget target_ = XATarget::None();
-    int error_ = 0;
+    XAOutcome outcome_;
     bool readRefused_ = false;
 };

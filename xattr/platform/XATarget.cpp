@@ -12,28 +12,45 @@ static XAOutcome XATargetChanged(int result) {
     return result == 0 ? XAOutcome::Done() : XAOutcome::Refusal(errno);
 }
 
+// The outcome of a read that returned result (a size, or -1 with errno set), and in *length
+// the size of one that gave something.
+static XAOutcome XATargetRead(ssize_t result, size_t *length) {
+    if (result < 0) {
+        const int error = errno;
+        return error == XA_ENOATTR ? XAOutcome::Absent() : XAOutcome::Refusal(error);
+    }
+    if (result == 0) {
+        return XAOutcome::Empty();
+    }
+    *length = static_cast<size_t>(result);
+    return XAOutcome::Done();
+}
+
 int XATarget::pathOptions(int options) const {
     return followsFinalLink() ? options : options | XA_XATTR_NOFOLLOW;
 }
 
-ssize_t XATarget::listNames(char *names, size_t size) const {
+XAOutcome XATarget::listNames(char *names, size_t size, size_t *length) const {
     if (usesDescriptor()) {
-        return XAPlatformListXattr(descriptor_, names, size, 0);
+        return XATargetRead(XAPlatformListXattr(descriptor_, names, size, 0), length);
     }
     if (inFolder()) {
-        return XAPlatformEntryListXattr(folder_, name_, names, size, pathOptions(0));
+        return XATargetRead(XAPlatformEntryListXattr(folder_, name_, names, size, pathOptions(0)),
+                            length);
     }
-    return XAPlatformPathListXattr(callPath_, names, size, pathOptions(0));
+    return XATargetRead(XAPlatformPathListXattr(callPath_, names, size, pathOptions(0)), length);
 }
 
-ssize_t XATarget::getValue(const char *name, void *value, size_t size) const {
+XAOutcome XATarget::getValue(const char *name, void *value, size_t size, size_t *length) const {
     if (usesDescriptor()) {
-        return XAPlatformGetXattr(descriptor_, name, value, size, 0, 0);
+        return XATargetRead(XAPlatformGetXattr(descriptor_, name, value, size, 0, 0), length);
     }
     if (inFolder()) {
-        return XAPlatformEntryGetXattr(folder_, name_, name, value, size, pathOptions(0));
+        return XATargetRead(
+            XAPlatformEntryGetXattr(folder_, name_, name, value, size, pathOptions(0)), length);
     }
-    return XAPlatformPathGetXattr(callPath_, name, value, size, 0, pathOptions(0));
+    return XATargetRead(XAPlatformPathGetXattr(callPath_, name, value, size, 0, pathOptions(0)),
+                        length);
 }
 
 XAOutcome XATarget::setValue(const char *name, const void *value, size_t size, int options) const {

@@ -1,19 +1,25 @@
 // What an operation acts on: one file, named in messages by the bytes of its path, reached
 // through the descriptor that the run opened on it, through a path with its final link followed
 // or acted on, or as an entry of an open folder by its one name. The target chooses between the
-// three forms of the seam's calls, so that no operation does. The reads return what the seam
-// returns, -1 with errno set on failure, to the size-then-read below them; the changes return
-// an outcome.
+// three forms of the seam's calls, so that no operation does. Its reads and changes return an
+// outcome, the errno of a failed call saved in it at once.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstddef>
 
 #include "platform/XAOpenForReading.h"
 #include "platform/XAOutcome.h"
 
 struct XAReusedBuffers;
+
+// How a target's reads use the buffers it reads into.
+enum class XAReadOrder {
+    SizeFirst,    // the size, then a read into room taken from the buffers
+    BuffersFirst, // a read into all the buffers' room, the size only when that is too small
+};
 
 class XATarget {
   public:
@@ -40,11 +46,15 @@ class XATarget {
     }
     // No file at all: what a command that names no files acts on. Every call fails (EBADF).
     static XATarget None() { return XATarget(-1, nullptr, XAFinalLink::Follow); }
-    // The same target, read into buffers (lent) that outlive it: its reads then try the buffers
-    // first and ask for a size only when a read finds them too small.
-    XATarget readingInto(XAReusedBuffers *buffers) const {
+    // The same target, read into buffers (lent) that outlive it, the way given: each read asks
+    // for the size first, as the reads of a named file are specified, and takes its room from
+    // the buffers; or it tries the buffers first and asks for a size only when a read finds them
+    // too small.
+    XATarget readingInto(XAReusedBuffers *buffers,
+                         XAReadOrder order = XAReadOrder::BuffersFirst) const {
         XATarget target = *this;
         target.buffers_ = buffers;
+        target.sizeFirst_ = order == XAReadOrder::SizeFirst;
         return target;
     }
 
@@ -53,13 +63,23 @@ class XATarget {
     // The open descriptor, or -1 when the target is reached by a path or in its folder.
     int descriptor() const { return descriptor_; }
     bool followsFinalLink() const { return link_ == XAFinalLink::Follow; }
-    // The buffers its reads reuse, or NULL when each read asks for its size first.
+    // The buffers its reads reuse, or NULL when each read makes room of its own.
     XAReusedBuffers *buffers() const { return buffers_; }
+    // Whether each read asks for the size first even with buffers.
+    bool asksSizeFirst() const { return sizeFirst_; }
 
-    // The name list into names (size 0: its size only).
-    ssize_t listNames(char *names, size_t size) const;
-    // The value of the attribute called name into value (size 0: its size only).
-    ssize_t getValue(const char *name, void *value, size_t size) const;
+    // The name list into names, size bytes of room (size 0: its size only). Done with *length
+    // the bytes it gave (or the size), Empty when it gave none, or the system's refusal with its
+    // errno (ERANGE: the room was too small); *length is set only when done.
+    XAOutcome listNames(char *names, size_t size, size_t *length) const;
+    // The value of the attribute called name into value, the same way; Absent when the file has
+    // no attribute of that name.
+    XAOutcome getValue(const char *name, void *value, size_t size, size_t *length) const;
+    // Whether read, the outcome of one of the two reads above, says that its room was too small
+    // for what it reads.
+    static bool foundRoomTooSmall(const XAOutcome &read) {
+        return read.kind == XAOutcomeKind::Failed && read.error == ERANGE;
+    }
     // Writes the value; options are the seam's create and replace bits. Done, or the system's
     // refusal with its errno (XAOutcome::Refusal).
     XAOutcome setValue(const char *name, const void *value, size_t size, int options) const;
@@ -88,4 +108,5 @@ class XATarget {
     int descriptor_;
     XAFinalLink link_;
     XAReusedBuffers *buffers_ = nullptr;
+    bool sizeFirst_ = false;
 };

@@ -1,12 +1,10 @@
 #include "reading/XAAttributeReading.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/XAPlatformXattr.h"
 #include "platform/XATarget.h"
 #include "runtime/XAMemory.h"
 #include "runtime/XAReusedBuffers.h"
@@ -16,23 +14,9 @@
 constexpr size_t XAFirstNamesRoom = 1024;
 constexpr size_t XAFirstValueRoom = 256;
 
-// The outcome of an attribute call that gave size: empty for 0, the saved errno for a failure
-// (a missing attribute told apart), done otherwise.
-static XAOutcome XAOutcomeOfSize(ssize_t size) {
-    if (size == 0) {
-        return XAOutcome::Empty();
-    }
-    if (size < 0) {
-        return errno == XA_ENOATTR ? XAOutcome::Absent() : XAOutcome::Failed(errno);
-    }
-    return XAOutcome::Done();
-}
-
-// The outcome of a read that followed a successful size query, and in *grew whether its buffer
-// of the queried size was too small (what it reads grew after the query).
-static XAOutcome XAOutcomeOfRead(ssize_t length, bool *grew) {
-    *grew = length < 0 && errno == ERANGE;
-    return XAOutcomeOfSize(length);
+// The outcome of a target's read, the system's want of memory taken as the program's own.
+static XAOutcome XAReadOutcome(const XAOutcome &read) {
+    return read.kind == XAOutcomeKind::Failed ? XAOutcome::Failed(read.error) : read;
 }
 
 // The room that try number attempt offers its read: the size that query gives on the first try,
@@ -46,13 +30,29 @@ static XAOutcome XARoomForAttempt(int attempt, Query query, size_t *room) {
         *room = XAReadMaximum;
         return XAOutcome::Done();
     }
-    ssize_t size = query();
-    if (size <= 0) {
-        return XAOutcomeOfSize(size);
+    size_t queried = 0;
+    XAOutcome sized = query(&queried);
+    if (!sized.done()) {
+        return sized;
     }
-    auto queried = static_cast<size_t>(size);
     *room = attempt == 1 ? queried : std::min(2 * queried, std::max(queried, XAReadMaximum));
     return XAOutcome::Done();
+}
+
+// room bytes for one try's read of a name list, cleared: the target's reused buffer when its
+// reads ask for the size first (lent), else a block of its own (held in *owned); NULL when memory
+// fails.
+static char *XANameListRoom(const XATarget &target, size_t room, XAMallocHolder *owned) {
+    if (target.buffers() != nullptr) {
+        XAGrowableArray<char> &buffer = target.buffers()->names;
+        if (!buffer.reserve(room)) {
+            return nullptr;
+        }
+        std::memset(buffer.data(), 0, room);
+        return buffer.data();
+    }
+    *owned = XAMallocHolder(XAMemoryAllocateCleared(room, 1));
+    return owned->get();
 }
 
 // One try at the name list: its size (as the attempt asks), then one read.
@@ -60,20 +60,25 @@ static XAOutcome XAReadNameListOnce(const XATarget &target, int attempt, XANameL
                                     bool *grew) {
     size_t room = 0;
     XAOutcome sized = XARoomForAttempt(
-        attempt, [&] { return target.listNames(nullptr, 0); }, &room);
+        attempt, [&](size_t *size) { return XAReadOutcome(target.listNames(nullptr, 0, size)); },
+        &room);
     if (!sized.done()) {
         return sized;
     }
-    XAMallocHolder bytes(XAMemoryAllocateCleared(room + 1, 1));
-    if (!bytes) {
+    XAMallocHolder owned;
+    char *names = XANameListRoom(target, room + 1, &owned);
+    if (names == nullptr) {
         return XAOutcome::OutOfMemory();
     }
-    ssize_t length = target.listNames(bytes.get(), room);
-    if (length <= 0) {
-        return XAOutcomeOfRead(length, grew);
+    size_t length = 0;
+    XAOutcome read = XAReadOutcome(target.listNames(names, room, &length));
+    *grew = XATarget::foundRoomTooSmall(read);
+    if (!read.done()) {
+        return read;
     }
-    list->bytes = std::move(bytes);
-    list->length = length;
+    list->borrowed = owned ? nullptr : names;
+    list->bytes = std::move(owned);
+    list->length = static_cast<ssize_t>(length);
     return XAOutcome::Done();
 }
 
@@ -85,6 +90,22 @@ static void *XAAllocateUncleared(CFAllocatorRef allocator, size_t size) {
     return CFAllocatorAllocate(allocator, static_cast<CFIndex>(size), 0);
 }
 
+// capacity bytes for one try's read of a value, not cleared: the caller's room when it gave one,
+// the target's reused buffer when its reads ask for the size first (both lent), else a block of
+// the value's allocator (held in *owned); NULL when memory fails.
+static uint8_t *XAValueRoomFor(const XATarget &target, XAValue *value, size_t capacity,
+                               XAMallocHolder *owned) {
+    if (value->room.give != nullptr) {
+        return value->room.give(value->room.info, capacity);
+    }
+    if (target.buffers() != nullptr) {
+        XAGrowableArray<char> &buffer = target.buffers()->value;
+        return buffer.reserve(capacity) ? reinterpret_cast<uint8_t *>(buffer.data()) : nullptr;
+    }
+    *owned = XAMallocHolder(XAAllocateUncleared(value->allocator, capacity), value->allocator);
+    return owned->get<uint8_t>();
+}
+
 // One try at a value: its size (as the attempt asks), then one read. A size query never finds a
 // buffer too small, so ERANGE there (a name too long) is the query's failure and is not tried
 // again.
@@ -92,25 +113,31 @@ static XAOutcome XAReadValueOnce(const XATarget &target, const char *name, size_
                                  size_t offeredSlack, int attempt, XAValue *value, bool *grew) {
     size_t room = 0;
     XAOutcome sized = XARoomForAttempt(
-        attempt, [&] { return target.getValue(name, nullptr, 0); }, &room);
+        attempt,
+        [&](size_t *size) { return XAReadOutcome(target.getValue(name, nullptr, 0, size)); },
+        &room);
     if (!sized.done()) {
         return sized;
     }
     const size_t capacity = room + slack;
-    XAMallocHolder bytes(XAAllocateUncleared(value->allocator, capacity), value->allocator);
-    if (!bytes) {
+    XAMallocHolder owned;
+    uint8_t *bytes = XAValueRoomFor(target, value, capacity, &owned);
+    if (bytes == nullptr) {
         return XAOutcome::OutOfMemory();
     }
-    ssize_t length = target.getValue(name, bytes.get(), room + offeredSlack);
-    if (length <= 0) {
-        return XAOutcomeOfRead(length, grew);
+    size_t length = 0;
+    XAOutcome read = XAReadOutcome(target.getValue(name, bytes, room + offeredSlack, &length));
+    *grew = XATarget::foundRoomTooSmall(read);
+    if (!read.done()) {
+        return read;
     }
     // The read wrote the first length bytes; only the rest is cleared.
-    if (static_cast<size_t>(length) < capacity) {
-        std::memset(bytes.get() + length, 0, capacity - static_cast<size_t>(length));
+    if (length < capacity) {
+        std::memset(bytes + length, 0, capacity - length);
     }
-    value->bytes = std::move(bytes);
-    value->length = length;
+    value->borrowed = owned ? nullptr : bytes;
+    value->bytes = std::move(owned);
+    value->length = static_cast<ssize_t>(length);
     return XAOutcome::Done();
 }
 
@@ -129,11 +156,11 @@ template <typename Once> static XAOutcome XAReadRetryingGrowth(Once once, const 
     }
 }
 
-// Reads with call(buffer, size) into buffer, offering all its room but slack bytes, which are
-// cleared after what the read gave; when the read finds the room too small, the buffer grows to
-// the room of the next try (XARoomForAttempt, asking with call(NULL, 0)) and the read is tried
-// again, XAReadAttempts times in all. Done with *length, or as XAReadNameList says; Refused with
-// phrase when it kept growing.
+// Reads with call(buffer, size, &length) into buffer, offering all its room but slack bytes,
+// which are cleared after what the read gave; when the read finds the room too small, the buffer
+// grows to the room of the next try (XARoomForAttempt, asking with call(NULL, 0, &size)) and the
+// read is tried again, XAReadAttempts times in all. Done with *length, or as XAReadNameList
+// says; Refused with phrase when it kept growing.
 template <typename Call>
 static XAOutcome XAReadReusing(XAGrowableArray<char> &buffer, size_t firstRoom, size_t slack,
                                Call call, ssize_t *length, const char *phrase) {
@@ -141,21 +168,22 @@ static XAOutcome XAReadReusing(XAGrowableArray<char> &buffer, size_t firstRoom, 
         return XAOutcome::OutOfMemory();
     }
     for (int attempt = 1;; ++attempt) {
-        ssize_t got = call(buffer.data(), buffer.capacity() - slack);
-        if (got > 0) {
+        size_t got = 0;
+        XAOutcome read = call(buffer.data(), buffer.capacity() - slack, &got);
+        if (read.done()) {
             std::memset(buffer.data() + got, 0, slack);
-            *length = got;
-            return XAOutcome::Done();
+            *length = static_cast<ssize_t>(got);
+            return read;
         }
-        if (got == 0 || errno != ERANGE) {
-            return XAOutcomeOfSize(got);
+        if (!XATarget::foundRoomTooSmall(read)) {
+            return read;
         }
         if (attempt == XAReadAttempts) {
             return XAOutcome::Refused(phrase);
         }
         size_t room = 0;
         XAOutcome sized = XARoomForAttempt(
-            attempt + 1, [&] { return call(nullptr, 0); }, &room);
+            attempt + 1, [&](size_t *size) { return call(nullptr, 0, size); }, &room);
         if (!sized.done()) {
             return sized;
         }
@@ -169,8 +197,10 @@ static XAOutcome XAReadNameListReusing(const XATarget &target, XANameList *list)
     XAGrowableArray<char> &buffer = target.buffers()->names;
     XAOutcome outcome = XAReadReusing(
         buffer, XAFirstNamesRoom, 1,
-        [&](char *names, size_t size) { return target.listNames(names, size); }, &list->length,
-        "name list kept growing while it was read");
+        [&](char *names, size_t size, size_t *got) {
+            return XAReadOutcome(target.listNames(names, size, got));
+        },
+        &list->length, "name list kept growing while it was read");
     list->borrowed = outcome.done() ? buffer.data() : nullptr;
     return outcome;
 }
@@ -180,14 +210,16 @@ static XAOutcome XAReadValueReusing(const XATarget &target, const char *name, si
     XAGrowableArray<char> &buffer = target.buffers()->value;
     XAOutcome outcome = XAReadReusing(
         buffer, XAFirstValueRoom, slack,
-        [&](char *bytes, size_t size) { return target.getValue(name, bytes, size); },
+        [&](char *bytes, size_t size, size_t *got) {
+            return XAReadOutcome(target.getValue(name, bytes, size, got));
+        },
         &value->length, "value kept growing while it was read");
     value->borrowed = outcome.done() ? reinterpret_cast<const uint8_t *>(buffer.data()) : nullptr;
     return outcome;
 }
 
 XAOutcome XAReadNameList(const XATarget &target, XANameList *list) {
-    if (target.buffers() != nullptr) {
+    if (target.buffers() != nullptr && !target.asksSizeFirst()) {
         return XAReadNameListReusing(target, list);
     }
     return XAReadRetryingGrowth(
@@ -197,7 +229,7 @@ XAOutcome XAReadNameList(const XATarget &target, XANameList *list) {
 
 XAOutcome XAReadValue(const XATarget &target, const char *name, size_t slack, size_t offeredSlack,
                       XAValue *value) {
-    if (target.buffers() != nullptr) {
+    if (target.buffers() != nullptr && !target.asksSizeFirst() && value->room.give == nullptr) {
         return XAReadValueReusing(target, name, slack, value);
     }
     return XAReadRetryingGrowth(

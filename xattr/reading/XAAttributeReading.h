@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/XAOutcome.h"
@@ -19,10 +20,12 @@ constexpr size_t XAReadMaximum = 65536;
 
 // The name list of target: names back to back, each ended by a NUL, in length bytes. The
 // buffer holds one zero byte more than length, so even a last name that lacks its NUL ends
-// inside it. Done, or (nothing to walk): Empty when the file has no attributes, Failed with the
-// call's errno, Refused when it kept growing, or OutOfMemory when the buffer could not be had.
+// inside it. Done, or (nothing to walk): Empty when the file has no attributes, the target's
+// outcome of a call that failed (its error saved at the call), Refused when it kept growing, or
+// OutOfMemory when the buffer could not be had.
 // For a target with reused buffers the names stay in its buffers (bytes is then empty) until
-// the next read of a name list into them.
+// the next read of a name list into them; its reads ask for the size first when the target
+// says so, and otherwise only when a read finds the buffers too small.
 struct XANameList {
     XAMallocHolder bytes;
     ssize_t length = 0;
@@ -45,19 +48,30 @@ template <typename Visit> void XAForEachName(const XANameList &list, Visit visit
     }
 }
 
+// Room that a caller gives the read of a value, in storage of its own: give(info, capacity)
+// returns capacity bytes to read into, or NULL when memory fails. It is called once for each try
+// of the read, and only the last room it gave holds the value; what it gave before may go back
+// when it is called again.
+struct XAValueRoom {
+    uint8_t *(*give)(void *info, size_t capacity) = nullptr;
+    void *info = nullptr;
+};
+
 // One attribute's value: the size query, a buffer of the size plus slack bytes (from the value's
-// allocator, which a caller may set first), and a read offering the queried size plus
-// offeredSlack bytes; the buffer is zero past what the read gave. Done, or (value then holds
-// nothing) Absent when there is no attribute of that name, Empty when a call gives 0, and otherwise
-// as for XAReadNameList. ERANGE on the size query (the name is too long) is Failed. A target
-// with reused buffers reads into them first, offering all their room, and asks for the size only
-// when that read finds them too small; the value then stays there (bytes is empty) until the
-// next read of a value into them.
+// allocator, which a caller may set first, or the room it gives), and a read offering the
+// queried size plus offeredSlack bytes (at most slack); the buffer is zero past what the read
+// gave. Done, or (value then holds nothing) Absent when there is no attribute of that name, Empty
+// when a call gives 0, and otherwise as for XAReadNameList. ERANGE on the size query (the name is
+// too long) is Failed. A target with reused buffers reads into them: after its size query when
+// it asks for the size first, else at once, offering all their room, and asking for the size
+// only when that read finds them too small. A value in the reused buffers or the caller's room
+// (bytes is then empty) stays there until the next read of a value into them.
 struct XAValue {
     XAMallocHolder bytes;
     ssize_t length = 0;
     CFAllocatorRef allocator = kCFAllocatorMalloc;
-    const uint8_t *borrowed = nullptr; // the value in a target's reused buffers
+    XAValueRoom room;                  // where the read goes instead, when give is set
+    const uint8_t *borrowed = nullptr; // the value in a target's reused buffers or in room
     const uint8_t *data() const {
         return borrowed != nullptr ? borrowed : bytes.get<const uint8_t>();
     }

@@ -24,36 +24,6 @@ const CFAllocatorObject gSystemDefaultAllocator = {
 const CFAllocatorObject gMallocAllocator = {
     {kCFAllocatorTypeIDValue, kCFStaticRetainCount, &gSystemDefaultAllocator}, "malloc", {}};
 
-// The expendable allocator's one reused block: a buffer made and given back in turn (a value
-// read before its record is made) costs no malloc while it fits. One thread: a flag suffices.
-constexpr CFIndex kReusedBlockSize = 4096;
-alignas(std::max_align_t) char gReusedBlock[kReusedBlockSize];
-bool gReusedBlockIsOut = false;
-
-void *XAExpendableAllocate(CFIndex size, CFOptionFlags hint, void *info) {
-    (void)hint;
-    (void)info;
-    if (size <= kReusedBlockSize && !gReusedBlockIsOut && !XAMemoryRefusesExpendable()) {
-        gReusedBlockIsOut = true;
-        return gReusedBlock;
-    }
-    return XAMemoryAllocate(static_cast<size_t>(size), XAMemoryUse::Expendable);
-}
-
-void XAExpendableDeallocate(void *ptr, void *info) {
-    (void)info;
-    if (ptr == gReusedBlock) {
-        gReusedBlockIsOut = false;
-        return;
-    }
-    std::free(ptr);
-}
-
-const CFAllocatorObject gExpendableAllocator = {
-    {kCFAllocatorTypeIDValue, kCFStaticRetainCount, &gSystemDefaultAllocator},
-    "expendable",
-    {0, nullptr, nullptr, XAExpendableAllocate, XAExpendableDeallocate}};
-
 const CFAllocatorObject *ObjectOf(CFAllocatorRef allocator) {
     return allocator == nullptr ? &gSystemDefaultAllocator : allocator;
 }
@@ -91,7 +61,6 @@ const CFRuntimeClass CFAllocatorClass = {
 const CFAllocatorRef kCFAllocatorDefault = nullptr;
 const CFAllocatorRef kCFAllocatorSystemDefault = &gSystemDefaultAllocator;
 const CFAllocatorRef kCFAllocatorMalloc = &gMallocAllocator;
-const CFAllocatorRef kXAAllocatorExpendable = &gExpendableAllocator;
 
 CFAllocatorRef CFAllocatorCreate(CFAllocatorRef allocator, const CFAllocatorContext *context) {
     if (context == nullptr || context->version != 0 || context->allocate == nullptr ||

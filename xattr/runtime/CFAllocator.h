@@ -8,10 +8,6 @@
 extern const CFAllocatorRef kCFAllocatorDefault;
 extern const CFAllocatorRef kCFAllocatorSystemDefault;
 extern const CFAllocatorRef kCFAllocatorMalloc;
-// Not of the platform's set: malloc's memory as expendable (runtime/XAMemory.h), refused once
-// needed memory has run short, for what may be dropped without a visible change. One block of up
-// to 4 KiB at a time is a static one, so that a short-lived buffer costs no malloc.
-extern const CFAllocatorRef kXAAllocatorExpendable;
 
 // The call-backs of a created allocator. info is passed to each; release (may be NULL) gets it
 // once, when the allocator goes. allocate gives size bytes or NULL; deallocate takes back what

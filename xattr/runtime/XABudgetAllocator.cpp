@@ -16,8 +16,11 @@ constexpr CFIndex kChunkSize = CFIndex{64} * 1024;
 // Blocks above this (header included) get their own malloc, so a chunk wastes little at its end.
 constexpr CFIndex kLargestCarved = kChunkSize / 4;
 // Once the chunks hold this much, the records are many or large: later chunks take a huge page
-// each, which they fill at once, with one page fault where small pages take five hundred.
-constexpr CFIndex kHugeChunksAfter = CFIndex{8} * 1024 * 1024;
+// each, which they fill at once, with one page fault where small pages take five hundred (and
+// the kernel's work for each of those faults is a good part of a run that keeps large values).
+// A command with fewer records keeps its small chunks, so a huge page rounds up at most the
+// memory of one that holds more than this.
+constexpr CFIndex kHugeChunksAfter = CFIndex{1} * 1024 * 1024;
 constexpr CFIndex kHugeChunkSize = static_cast<CFIndex>(XAMemoryHugePage);
 // What the objects and buffers made in it need: a word, not malloc's two, so that the many
 // small records of a run waste at most seven bytes each.

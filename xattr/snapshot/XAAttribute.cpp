@@ -138,12 +138,14 @@ static CFDataRef XAAttributeCreateData(CFAllocatorRef allocator, const uint8_t *
 
 // Whether a record can be made of the value's bytes: it has a text unless its bytes look like
 // UTF-8 and are not well-formed UTF-8 (which no ASCII reading rescues: such bytes always hold
-// one of 0x80 or above).
+// one of 0x80 or above). The ASCII run it starts with is passed over once, for both tests: a
+// value that is all ASCII is looked at no further.
 static bool XAAttributeValueHasText(const uint8_t *bytes, CFIndex length) {
-    if (!XABytesLookLikeUTF8(bytes, length)) {
+    const CFIndex ascii = XAASCIIPrefixLength(bytes, length);
+    if (ascii == length || !XABytesLookLikeUTF8(bytes + ascii, length - ascii)) {
         return true;
     }
-    for (CFIndex at = XAASCIIPrefixLength(bytes, length); at < length;) {
+    for (CFIndex at = ascii; at < length;) {
         const CFIndex sequence = XAUTF8SequenceLength(bytes + at, length - at);
         if (sequence == 0) {
             return false;
@@ -154,34 +156,54 @@ static bool XAAttributeValueHasText(const uint8_t *bytes, CFIndex length) {
     return true;
 }
 
-XAAttributeRef XAAttributeCreateLoaded(CFAllocatorRef allocator, const XATarget &target,
-                                       const char *name) {
-    XAValue value;
-    value.allocator = kXAAllocatorExpendable;
-    if (!XAReadValue(target, name, XAAttributeValueSlack, 0, &value).done()) {
+// The record that a snapshot's read of one value is made into, a try at a time.
+struct XAAttributeMaking {
+    CFAllocatorRef allocator;
+    const char *name;
+    size_t nameLength;
+    CFRef<XAAttributeRef> record; // the newest try's
+};
+
+// The room of one try at the value: a new record that holds capacity bytes of value and then the
+// name and its NUL, the record of the try before given back first (so that the budget
+// allocator carves the new one where it stood). NULL when memory fails or the value would be
+// longer than a record can say.
+static uint8_t *XAAttributeGiveRoom(void *info, size_t capacity) {
+    auto *making = static_cast<XAAttributeMaking *>(info);
+    making->record.reset();
+    if (capacity > UINT32_MAX) {
         return nullptr;
     }
-    const auto length = static_cast<size_t>(value.length);
-    const uint8_t *bytes = value.data();
-    if (length > UINT32_MAX || !XAAttributeValueHasText(bytes, value.length)) {
-        return nullptr;
-    }
-    const size_t nameLength = std::strlen(name);
-    const size_t held = length + 1 + nameLength + 1;
+    const size_t held = capacity + making->nameLength + 1;
     const auto extra = static_cast<CFIndex>(XAAttributeHeldOffset - sizeof(CFRuntimeBase) + held);
     auto *record =
         static_cast<XAAttributeObject *>(const_cast<void *>(XARuntimeCreateInstanceToFill(
-            allocator, XAAttributeTypeID, extra, static_cast<CFIndex>(held))));
+            making->allocator, XAAttributeTypeID, extra, static_cast<CFIndex>(held))));
     if (record == nullptr) {
         return nullptr;
     }
+    making->record = CFRef<XAAttributeRef>::adopt(record);
+    return const_cast<uint8_t *>(XAAttributeHeldValue(record));
+}
+
+// The value is read straight into the record it is kept in: no buffer of its own, no copy.
+XAAttributeRef XAAttributeCreateLoaded(CFAllocatorRef allocator, const XATarget &target,
+                                       const char *name) {
+    XAAttributeMaking making = {allocator, name, std::strlen(name), {}};
+    XAValue value;
+    value.room = {XAAttributeGiveRoom, &making};
+    if (!XAReadValue(target, name, XAAttributeValueSlack, 0, &value).done() ||
+        !XAAttributeValueHasText(value.data(), value.length)) {
+        return nullptr;
+    }
+    XAAttributeObject *record = XAAttributeGetFields(making.record.get());
+    const auto length = static_cast<size_t>(value.length);
     record->valueLength = static_cast<uint32_t>(length);
     record->unmade = kXAAttributeName | kXAAttributeValue | kXAAttributeData;
-    auto *at = const_cast<uint8_t *>(XAAttributeHeldValue(record));
-    std::memcpy(at, bytes, length);
-    at[length] = 0;
-    std::memcpy(at + length + 1, name, nameLength + 1);
-    return record;
+    // The read left the byte after the value zero: the value's NUL.
+    auto *heldName = const_cast<uint8_t *>(XAAttributeHeldValue(record)) + length + 1;
+    std::memcpy(heldName, name, making.nameLength + 1);
+    return making.record.leak();
 }
 
 Boolean XAAttributeLoad(XAAttributeRef record, int descriptor, const char *name) {

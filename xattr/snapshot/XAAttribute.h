@@ -21,8 +21,8 @@ Boolean XAAttributeLoad(XAAttributeRef record, int descriptor, const char *name)
 // The same from whatever file target reaches.
 Boolean XAAttributeLoadFromTarget(XAAttributeRef record, const XATarget &target, const char *name);
 // A new record of the attribute called name that target reaches, loaded as XAAttributeLoad loads
-// one, or NULL when it does not load or memory (the value's buffer, expendable; the record, from
-// allocator) fails. The record is one block that holds the value's and the name's bytes; its
+// one, or NULL when it does not load or memory for the record (from allocator) fails. The record
+// is one block that holds the value's and the name's bytes, the value read straight into it; its
 // name, value and data are made from them (in the default allocator) by XAAttributeMakeFields.
 XAAttributeRef XAAttributeCreateLoaded(CFAllocatorRef allocator, const XATarget &target,
                                        const char *name);

@@ -4,6 +4,7 @@
 #include "reading/XAAttributeReading.h"
 #include "runtime/CFRef.h"
 #include "runtime/XAMemory.h"
+#include "runtime/XAReusedBuffers.h"
 #include "snapshot/XAAttribute.h"
 
 // Appends a record for each name in list order, until the first name that does not load.
@@ -23,6 +24,11 @@ static void XAFileSnapshotLoad(const XATarget &target, CFMutableArrayRef attribu
     });
 }
 
+// Where every snapshot's name list is read: one buffer, grown to the longest list and kept for
+// the run (the values go straight into their records). At file scope, as a function's own
+// static would need the C++ library's guard.
+static XAReusedBuffers gXAFileSnapshotBuffers;
+
 void XAFileSnapshotRead(const char *path, CFMutableArrayRef attributes,
                         CFAllocatorRef recordAllocator) {
     // Once memory the run needs has run short, the snapshots give way: none is read any more.
@@ -35,7 +41,9 @@ void XAFileSnapshotRead(const char *path, CFMutableArrayRef attributes,
         return;
     }
     CFArrayRemoveAllValues(attributes);
-    XAFileSnapshotLoad(reached.target(), attributes, recordAllocator);
+    XAFileSnapshotLoad(
+        reached.target().readingInto(&gXAFileSnapshotBuffers, XAReadOrder::SizeFirst), attributes,
+        recordAllocator);
 }
 
 void XAFileSnapshotRegisterClasses(void) {

@@ -1,9 +1,8 @@
-#include "operations/XARestoreOperation.h"
+#include "operations/XARestore.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "engine/XADiagnostics.h"
@@ -12,6 +11,7 @@
 #include "operations/XAAttributeFailureReason.h"
 #include "operations/XARestoreBlock.h"
 #include "operations/XARestoreResolver.h"
+#include "platform/XAPlatformFiles.h"
 #include "runtime/XAMallocHolder.h"
 
 static const char kXAStandardInput[] = "-";
@@ -44,13 +44,13 @@ static void XARestoreAttribute(const XADumpEvent &event, XARestoreBlock *block,
     XAOutcome set =
         name ? block->set(name.get(), event.value, event.valueLength) : XAOutcome::OutOfMemory();
     if (set.kind == XAOutcomeKind::Refused) {
-        XAPrintError(run.output, "xattr: %s:%ld: %s: %s %s\n", run.dumpName, block->line(),
-                     event.path, set.reason(), run.root);
+        XAReportFailureAt(run.output, {run.dumpName, block->line()}, event.path, nullptr, set,
+                          run.root);
     } else if (set.outOfMemory()) {
-        XAPrintError(run.output, "xattr: %s:%ld: out of memory\n", run.dumpName, event.line);
+        XAReportFailureAt(run.output, {run.dumpName, event.line}, nullptr, nullptr, set);
     } else if (!set.done()) {
-        XAPrintError(run.output, "xattr: %s:%ld: %s: %s: %s\n", run.dumpName, event.line,
-                     event.path, name.get(), XAAttributeFailure(set.error, name.get()).reason());
+        XAReportFailureAt(run.output, {run.dumpName, event.line}, event.path, name.get(),
+                          XAAttributeFailure(set.error, name.get()));
     }
 }
 
@@ -59,12 +59,12 @@ static void XARestoreAttribute(const XADumpEvent &event, XARestoreBlock *block,
 static void XARestoreReportLine(const XADumpEvent &event, XAOutcome why, const char *dumpName,
                                 XAOutput &output) {
     if (event.name == nullptr) {
-        XAPrintError(output, "xattr: %s:%ld: %s\n", dumpName, event.line, why.reason());
+        XAReportFailureAt(output, {dumpName, event.line}, nullptr, nullptr, why);
         return;
     }
     XAMallocHolder name(XAOperationCopyAttributeName(event.name));
-    XAPrintError(output, "xattr: %s:%ld: %s: %s: %s\n", dumpName, event.line, event.path,
-                 name ? name.get() : event.name, why.reason());
+    XAReportFailureAt(output, {dumpName, event.line}, event.path, name ? name.get() : event.name,
+                      why);
 }
 
 // Reads every event of the run's reader and acts on it.
@@ -113,14 +113,15 @@ void XARestoreRun(const char *const arguments[], const XAPlan &plan, XAOutput &o
     const char *dump = arguments[1];
     const char *dumpName = XARestoreDumpName(dump);
     const bool standardInput = std::strcmp(dump, kXAStandardInput) == 0;
-    int descriptor = standardInput ? STDIN_FILENO : open(dump, O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) {
-        XAReportFailure(output, dumpName, nullptr, XAOutcome::Refusal(errno));
+    const XAOpened opened = standardInput ? XAOpened{STDIN_FILENO, XAOutcome::Done()}
+                                          : XAPlatformOpen(dump, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (!opened.done()) {
+        XAReportFailure(output, dumpName, nullptr, opened.outcome);
         return;
     }
-    XARestoreWith(plan, descriptor, dumpName, output);
+    XARestoreWith(plan, opened.descriptor, dumpName, output);
     if (!standardInput) {
-        close(descriptor);
+        XAPlatformClose(opened.descriptor);
     }
 }
 
