@@ -24,7 +24,7 @@ for program in xattr idbits; do
   programs+=("$program")
   # valgrind knows no attribute calls on (folder, name) and says so in every log: under it a
   # walk reaches its entries through /proc, unless a test chooses otherwise. The C library's
-  # inlined calls are left unread: reading them took a fifth of every run's processor time, and
+  # inlined calls are left unread: reading them took up to a fifth of a run's processor time, and
   # the debug build these runs are of inlines nothing of its own, so no report loses a frame.
   cat >"$build/bin/$program" <<SCRIPT
 #!/bin/sh
