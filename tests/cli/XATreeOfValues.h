@@ -12,11 +12,13 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "cli/XACliHarness.h"
+#include "support/XATableRows.h"
 
 namespace xatest {
 
@@ -27,6 +29,19 @@ struct TreeOfValues {
     std::vector<std::string> folders; // below the top, parents first
     TreeAttributes attributes;        // of every entry, folders and the top included
 };
+
+// Where the trees of a suite are made: the test folder's filesystem and, for values past a
+// block, tmpfs. A suite over them is instantiated with testing::ValuesIn(kPlaces) and RowName.
+struct Place {
+    const char *name;
+    const char *base;
+};
+
+inline void PrintTo(const Place &place, std::ostream *os) {
+    *os << place.name;
+}
+
+inline const Place kPlaces[] = {{"TestFolder", "/tmp"}, {"Tmpfs", "/dev/shm"}};
 
 // The size of the large value, past what one block of most filesystems holds.
 constexpr size_t kLargeValue = size_t{64} * 1024;

@@ -114,16 +114,7 @@ std::string RandomName(std::mt19937 &random, bool fileName) {
     return fileName && (name == "." || name == "..") ? name + "x" : name;
 }
 
-struct Place {
-    const char *name;
-    const char *base;
-};
-
-void PrintTo(const Place &place, std::ostream *os) {
-    *os << place.name;
-}
-
-class JSONTree : public testing::TestWithParam<Place> {
+class JSONTree : public testing::TestWithParam<xatest::Place> {
   protected:
     void SetUp() override {
         if (!dir_.ok()) {
@@ -174,11 +165,11 @@ class JSONTree : public testing::TestWithParam<Place> {
     bool big_ = false;
 };
 
-const unsigned kSeeds[] = {1, 2, 3, 4, 5};
+const unsigned kJSONSeeds[] = {1, 2, 3, 4, 5};
 
 // Every entry of the walk once, in the walk's order, its every attribute with its exact value.
 TEST_P(JSONTree, DumpGivesBackEveryByte) {
-    for (unsigned seed : kSeeds) {
+    for (unsigned seed : kJSONSeeds) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         xatest::TreeAttributes every = MakeTree(seed);
         Decoded decoded = RunJSON({"-r", "--json", "--dump", "top"}, "text");
@@ -210,9 +201,7 @@ TEST_P(JSONTree, EveryPrintingOperationAndEncoding) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, JSONTree,
-                         testing::Values(Place{"TestFolder", "/tmp"}, Place{"Tmpfs", "/dev/shm"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Places, JSONTree, testing::ValuesIn(xatest::kPlaces), xatest::RowName);
 
 // The lines of single files: what each operation adds, in which order, and what goes to
 // standard error instead.

@@ -16,17 +16,7 @@ namespace {
 const char kGetfattr[] = "/usr/bin/getfattr";
 const char kSetfattr[] = "/usr/bin/setfattr";
 
-// Where the trees are made: the test folder's filesystem and, for values past a block, tmpfs.
-struct Place {
-    const char *name;
-    const char *base;
-};
-
-void PrintTo(const Place &place, std::ostream *os) {
-    *os << place.name;
-}
-
-class RoundTrip : public testing::TestWithParam<Place> {
+class RoundTrip : public testing::TestWithParam<xatest::Place> {
   protected:
     void SetUp() override {
         if (!dir_.ok()) {
@@ -247,10 +237,6 @@ TEST_P(RoundTrip, GetValueWritesWhatGetfattrWrites) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, RoundTrip,
-                         testing::Values(Place{"TestFolder", "/tmp"}, Place{"Tmpfs", "/dev/shm"}),
-                         [](const testing::TestParamInfo<Place> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Places, RoundTrip, testing::ValuesIn(xatest::kPlaces), xatest::RowName);
 
 } // namespace

@@ -124,7 +124,7 @@ const MendRow kMissingAbsoluteRows[] = {
      kOld},
 };
 
-const MendRow kProgramRows[] = {
+const MendRow kAboutTheProgramRows[] = {
     {"Help", "", {"--help"}, xatest::XAttrHelp(), "", kOld},
     {"ShortHelp", "", {"-h"}, xatest::XAttrHelp(), "", kOld},
     {"Version", "", {"--version"}, "xattr " XA_VERSION "\n", "", kOld},
@@ -182,6 +182,7 @@ TEST_P(Mends, Run) {
 INSTANTIATE_TEST_SUITE_P(ValueFile, Mends, testing::ValuesIn(kValueFileRows), xatest::RowName);
 INSTANTIATE_TEST_SUITE_P(MissingAbsolutePath, Mends, testing::ValuesIn(kMissingAbsoluteRows),
                          xatest::RowName);
-INSTANTIATE_TEST_SUITE_P(AboutTheProgram, Mends, testing::ValuesIn(kProgramRows), xatest::RowName);
+INSTANTIATE_TEST_SUITE_P(AboutTheProgram, Mends, testing::ValuesIn(kAboutTheProgramRows),
+                         xatest::RowName);
 
 } // namespace

@@ -23,13 +23,16 @@ for program in xattr idbits; do
   mv "$build/bin/$program" "$build/bin/$program.memcheck-real"
   programs+=("$program")
   # valgrind knows no attribute calls on (folder, name) and says so in every log: under it a
-  # walk reaches its entries through /proc, unless a test chooses otherwise.
+  # walk reaches its entries through /proc, unless a test chooses otherwise. The C library's
+  # inlined calls are left unread: reading them took up to a fifth of a run's processor time, and
+  # the debug build these runs are of inlines nothing of its own, so no report loses a frame.
   cat >"$build/bin/$program" <<SCRIPT
 #!/bin/sh
 XA_ENTRY_WAY="\${XA_ENTRY_WAY:-proc}"
 export XA_ENTRY_WAY
 exec valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect \\
-  --errors-for-leak-kinds=definite,indirect --log-file="$logs/$program.%p.log" \\
+  --errors-for-leak-kinds=definite,indirect --read-inline-info=no \\
+  --log-file="$logs/$program.%p.log" \\
   "$build/bin/$program.memcheck-real" "\$@"
 SCRIPT
   chmod +x "$build/bin/$program"
