@@ -8,8 +8,9 @@
 
 XAReachedTarget::XAReachedTarget(const char *path, XAFinalLink link) {
     struct stat status;
-    outcome_ = XAPlatformStatus(path, link, &status);
-    if (!outcome_.done()) {
+    const XAOutcome found = XAPlatformStatus(path, link, &status);
+    if (!found.done()) {
+        outcome_ = found;
         return;
     }
     if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
