@@ -4,11 +4,17 @@
 # report or timeout of any of them. The targets run side by side, one to a core (FUZZ_JOBS,
 # the machine's cores by default): each fuzzes on a core of its own for its whole time.
 # Usage: fuzz/run.sh [build folder] [seconds per target] [targets]
+#        fuzz/run.sh --targets   (lists the targets it fuzzes by default)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+all_targets='report live value arguments dump set_data json'
+if [ "${1:-}" = --targets ]; then
+  echo "$all_targets"
+  exit 0
+fi
 build="$(cd "${1:-$here/../build/fuzz}" && pwd)"
 seconds="${2:-60}"
-read -r -a targets <<<"${3:-report live value arguments dump set_data json}"
+read -r -a targets <<<"${3:-$all_targets}"
 lanes="${FUZZ_JOBS:-$(nproc)}"
 
 # fuzz_target NAME: fuzzes one target for its time; prints its figures, or its log's end.
