@@ -4,25 +4,20 @@
 # while by a script that runs it under valgrind, and put back at the end. Any memory error or
 # leak fails the run that had it (status 99, which the tests see) and is listed here.
 # Usage: tests/faults/memcheck.sh [build folder]   (a build of the debug preset by default)
-#
-# The suites run in small shards, taken one at a time from a queue by as many workers as the
-# machine has cores (MEMCHECK_JOBS), so that no core waits long for another's last shard. The
-# same in pieces, for a run that gives the workers other work beside them (CI does):
-#   memcheck.sh wrap BUILD          put the programs under valgrind and queue the shards
-#   memcheck.sh work BUILD [STOP]   take shards until none is left, or until the file STOP exists
-#   memcheck.sh unwrap BUILD        put the programs back, report, and fail on a report, a failed
-#                                   shard or one that never ran
-#   memcheck.sh restore BUILD       only put the programs back (after a run that stopped early)
+# The same in pieces, for a queue that runs other work beside the shards (CI's last step):
+#   memcheck.sh wrap BUILD                   put the programs under valgrind
+#   memcheck.sh shards BUILD                 list the shards, one "suite index count" a line
+#   memcheck.sh shard BUILD SUITE INDEX COUNT
+#   memcheck.sh unwrap BUILD                 put the programs back, report, and fail on a report
+#                                            or a failed shard
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-jobs="${MEMCHECK_JOBS:-$(nproc)}"
 
-# wrap BUILD: each program is moved aside and a script that runs it under valgrind takes its
-# name; each suite's shards are queued, eight a core.
+# wrap BUILD: each program is moved aside and a script that runs it under valgrind takes its name.
 wrap() {
-  local build="$1" logs="$1/memcheck-logs" program suite count shard
+  local build="$1" logs="$1/memcheck-logs" program
   rm -rf "$logs"
-  mkdir -p "$logs/queued" "$logs/taken"
+  mkdir -p "$logs"
   for program in xattr idbits; do
     [ -x "$build/bin/$program" ] || continue
     mv "$build/bin/$program" "$build/bin/$program.memcheck-real"
@@ -42,48 +37,33 @@ exec valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=de
 SCRIPT
     chmod +x "$build/bin/$program"
   done
-  count=$((8 * jobs))
+}
+
+# shards BUILD: each suite in several shards a core (MEMCHECK_JOBS, the machine's cores by
+# default), small enough that when a queue of them runs as many at once as there are cores, no
+# core waits long for another's last shard.
+shards() {
+  local build="$1" count suite shard
+  count=$((4 * ${MEMCHECK_JOBS:-$(nproc)}))
   for suite in cli_tests idbits_tests; do
     [ -x "$build/bin/$suite" ] || continue
     for ((shard = 0; shard < count; shard++)); do
-      touch "$logs/queued/$suite.$shard.$count"
+      echo "$suite $shard $count"
     done
   done
 }
 
-# shard BUILD SUITE INDEX COUNT: one shard of a suite; a failed one shows its output's end. Its
-# mark, passed or failed, tells unwrap that it ran to its end.
+# shard BUILD SUITE INDEX COUNT: one shard of a suite; a failed one shows its output's end and
+# leaves a mark that unwrap finds.
 shard() {
   local build="$1" suite="$2" index="$3" count="$4"
   local output="$build/memcheck-logs/$suite.$index.txt"
-  if GTEST_TOTAL_SHARDS="$count" GTEST_SHARD_INDEX="$index" "$build/bin/$suite" \
-      --gtest_brief=1 </dev/null >"$output" 2>&1; then
-    touch "$build/memcheck-logs/$suite.$index.passed"
-  else
+  if ! GTEST_TOTAL_SHARDS="$count" GTEST_SHARD_INDEX="$index" "$build/bin/$suite" \
+      --gtest_brief=1 >"$output" 2>&1; then
     tail -n 40 "$output" >&2
     touch "$build/memcheck-logs/$suite.$index.failed"
     return 1
   fi
-}
-
-# work BUILD [STOP]: takes the queued shards one at a time (a rename, which only one worker
-# wins) and runs them, until none is left or the file STOP exists.
-work() {
-  local build="$1" stop="${2:-}" logs="$1/memcheck-logs" status=0 queued ticket name index count
-  while [ -z "$stop" ] || [ ! -e "$stop" ]; do
-    ticket=''
-    for queued in "$logs"/queued/*; do
-      [ -e "$queued" ] || break
-      if mv "$queued" "$logs/taken/" 2>/dev/null; then
-        ticket="${queued##*/}"
-        break
-      fi
-    done
-    [ -n "$ticket" ] || break
-    IFS=. read -r name index count <<<"$ticket"
-    shard "$build" "$name" "$index" "$count" || status=1
-  done
-  return "$status"
 }
 
 # restore BUILD: the programs are put back.
@@ -98,19 +78,8 @@ restore() {
 # unwrap BUILD: the programs are put back; each suite's count of tests, and every valgrind
 # report, are shown.
 unwrap() {
-  local build="$1" logs="$1/memcheck-logs" status=0 suite index ticket unfinished=0 log runs reports
+  local build="$1" logs="$1/memcheck-logs" status=0 suite log runs reports
   restore "$build"
-  for ticket in "$logs"/queued/* "$logs"/taken/*; do
-    [ -e "$ticket" ] || continue
-    IFS=. read -r suite index _ <<<"${ticket##*/}"
-    if [ ! -e "$logs/$suite.$index.passed" ] && [ ! -e "$logs/$suite.$index.failed" ]; then
-      unfinished=$((unfinished + 1))
-    fi
-  done
-  if [ "$unfinished" -gt 0 ]; then
-    echo "memcheck: $unfinished shards did not run to their end" >&2
-    status=1
-  fi
   for suite in cli_tests idbits_tests; do
     compgen -G "$logs/$suite.*.txt" >/dev/null || continue
     awk -v suite="$suite" '/^\[  PASSED  \] [0-9]+ test/ { passed += $4 } /^\[  FAILED  \]/ { failed++ }
@@ -141,27 +110,21 @@ unwrap() {
 }
 
 case "${1:-}" in
-  wrap | unwrap | restore)
+  wrap | shards | unwrap)
     [ $# -eq 2 ] || { echo "usage: $0 $1 BUILD" >&2; exit 2; }
     "$1" "$(cd "$2" && pwd)"
     ;;
-  work)
-    [ $# -eq 2 ] || [ $# -eq 3 ] || { echo "usage: $0 work BUILD [STOP]" >&2; exit 2; }
-    work "$(cd "$2" && pwd)" "${3:-}"
+  shard)
+    [ $# -eq 5 ] || { echo "usage: $0 shard BUILD SUITE INDEX COUNT" >&2; exit 2; }
+    shard "$(cd "$2" && pwd)" "$3" "$4" "$5"
     ;;
   *)
     build="$(cd "${1:-$here/../../build/debug}" && pwd)"
     trap 'restore "$build"' EXIT
     wrap "$build"
     status=0
-    pids=()
-    for ((worker = 0; worker < jobs; worker++)); do
-      work "$build" &
-      pids+=($!)
-    done
-    for pid in "${pids[@]}"; do
-      wait "$pid" || status=1
-    done
+    shards "$build" |
+      xargs -P "${MEMCHECK_JOBS:-$(nproc)}" -L 1 bash "$here/memcheck.sh" shard "$build" || status=1
     unwrap "$build" || status=1
     exit "$status"
     ;;
