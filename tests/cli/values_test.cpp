@@ -165,7 +165,15 @@ struct ChangeRow {
     Attributes after;
     std::string err;
     std::string input = ""; // standard input, for a restore from "-"
+    // Standard input made when the row runs, for one too large to copy into every test
+    // program's start (GoogleTest copies each row several times while it registers them).
+    std::string (*makeInput)() = nullptr;
 };
+
+// A dump whose first attribute line is longer than 1 MiB, and a short one after it.
+std::string DumpWithALineTooLong() {
+    return "# file: f\nuser.long=\"" + std::string(size_t{1} << 20, 'x') + "\"\nuser.after=\"1\"\n";
+}
 
 void PrintTo(const ChangeRow &row, std::ostream *os) {
     *os << row.name;
@@ -281,7 +289,8 @@ const ChangeRow kChangeRows[] = {
      {"--restore", "-"},
      {{"f", {{"user.after", "1"}}}},
      "xattr: standard input:2: line is longer than 1 MiB\n",
-     "# file: f\nuser.long=\"" + std::string(size_t{1} << 20, 'x') + "\"\nuser.after=\"1\"\n"},
+     "",
+     DumpWithALineTooLong},
 };
 
 class Changes : public testing::TestWithParam<ChangeRow> {
@@ -309,7 +318,7 @@ TEST_P(Changes, Run) {
     }
     xatest::RunOptions options;
     options.cwd = dir_.path();
-    options.input = row.input;
+    options.input = row.makeInput != nullptr ? row.makeInput() : row.input;
     xatest::RunResult result = xatest::Run(XATTR_BIN, row.arguments, options);
     EXPECT_EQ(result.err, row.err);
     EXPECT_EQ(result.status, 0);
